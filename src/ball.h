@@ -1,0 +1,63 @@
+#ifndef TUMBRIX_BALL_H
+#define TUMBRIX_BALL_H
+
+#include "color.h"
+#include "geom2.h"
+
+// One ball on the table: a disc that slides under constant deceleration,
+// with a last good position to fall back to after a wall or a contact.
+class Ball {
+ public:
+  /// Returns a ball of radius 10 at rest at pos, with last good position pos
+  /// and both time stamps 0. Reads no clock.
+  Ball(const point2& pos, const color& c)
+      : _r(10.0f),
+        _a(0.0f, 0.0f),
+        _v(0.0f, 0.0f),
+        _pos(pos),
+        _last_good_pos(pos),
+        _t0(0.0f),
+        _t(0.0f),
+        _color(c) {}
+
+  /// Returns the current centre.
+  const point2& pos() const { return _pos; }
+  /// Returns the radius.
+  float radius() const { return _r; }
+  /// Returns the current velocity.
+  const vec2& vec() const { return _v; }
+  /// Returns the last position found clear of the walls and the other ball.
+  const point2& last_good_pos() const { return _last_good_pos; }
+
+  /// Sends the ball back to its last good position.
+  void revert_pos();
+  /// Commits the current position as the last good position.
+  void update_last_good_pos();
+  /// Draws the ball as a filled 73-vertex disc in its colour.
+  void draw() const;
+
+  /// Gives the ball velocity v, decelerating against it from now on.
+  void set_velocity(const vec2& v);
+  /// Takes one motion step up to the present moment of the clock.
+  void update();
+  /// Returns whether the ball moves: a component of the velocity is nonzero
+  /// (a non-number counts as nonzero, -0 as zero).
+  bool active() const { return _v.x() != 0.0f || _v.y() != 0.0f; }
+
+  /// Tests this (striking) ball against other (struck) and, on contact,
+  /// gives both new velocities and sends both back to their last good
+  /// positions. Returns whether they touched.
+  bool update(Ball* other);
+
+ private:
+  float _r;
+  vec2 _a;
+  vec2 _v;
+  point2 _pos;
+  point2 _last_good_pos;
+  float _t0;
+  float _t;
+  color _color;
+};
+
+#endif  // TUMBRIX_BALL_H

@@ -1,0 +1,161 @@
+#ifndef TUMBRIX_GEOM2_H
+#define TUMBRIX_GEOM2_H
+
+// Plane geometry in homogeneous single-precision coordinates: directions
+// (w = 0), positions (w = 1), two line helpers and the axis-aligned table box.
+// Every operation rounds in the order written; nothing here allocates.
+
+#include <cmath>
+#include <utility>
+
+/// A direction in the plane: x, y and w = 0.
+class vec2 {
+ public:
+  /// Returns the zero vector.
+  vec2() : _v{0.0f, 0.0f, 0.0f} {}
+  /// Returns the vector (x, y).
+  vec2(float x, float y) : _v{x, y, 0.0f} {}
+
+  /// Returns the first component.
+  float x() const { return _v[0]; }
+  /// Returns the second component.
+  float y() const { return _v[1]; }
+
+  /// Returns the Euclidean length: the squares are summed in single
+  /// precision, the root is taken in double precision and rounded back.
+  float length() const {
+    const float sum = _v[0] * _v[0] + _v[1] * _v[1];
+    return static_cast<float>(std::sqrt(static_cast<double>(sum)));
+  }
+
+  /// Returns the unit vector of this vector, through operator/.
+  /// Guard: a vector of length 0 has no direction and yields the zero vector.
+  /// That covers the zero vector and vectors so short that their squared
+  /// length underflows; dividing by 0 would give non-numbers.
+  vec2 normalized() const {
+    const float len = length();
+    if (len == 0.0f) return vec2();
+    return *this / len;
+  }
+
+  /// Returns the dot product with v.
+  float dot(const vec2& v) const { return _v[0] * v._v[0] + _v[1] * v._v[1]; }
+
+  /// Returns the componentwise sum.
+  vec2 operator+(const vec2& v) const {
+    return vec2(_v[0] + v._v[0], _v[1] + v._v[1]);
+  }
+
+  /// Returns this + (v * -1).
+  vec2 operator-(const vec2& v) const { return *this + v * -1.0f; }
+
+  /// Returns this vector scaled by f.
+  vec2 operator*(const float& f) const { return vec2(_v[0] * f, _v[1] * f); }
+
+  /// Returns this vector times the single-precision reciprocal of f; the
+  /// components are never divided by f directly.
+  vec2 operator/(const float& f) const {
+    const float r = 1.0f / f;
+    return *this * r;
+  }
+
+ private:
+  float _v[3];
+};
+
+/// Returns v * f: the same value as the vector-times-scalar operator.
+inline vec2 operator*(float f, const vec2& v) { return v * f; }
+
+/// A position in the plane: x, y and w = 1.
+class point2 {
+ public:
+  /// Returns the origin.
+  point2() : _v{0.0f, 0.0f, 1.0f} {}
+  /// Returns the point (x, y).
+  point2(float x, float y) : _v{x, y, 1.0f} {}
+
+  /// Returns the first coordinate.
+  float x() const { return _v[0]; }
+  /// Returns the second coordinate.
+  float y() const { return _v[1]; }
+
+  /// Returns the vector that leads from v to this point.
+  vec2 operator-(const point2& v) const {
+    return vec2(_v[0] - v._v[0], _v[1] - v._v[1]);
+  }
+
+  /// Returns this point moved by v.
+  point2 operator+(const vec2& v) const {
+    return point2(_v[0] + v.x(), _v[1] + v.y());
+  }
+
+ private:
+  float _v[3];
+};
+
+/// Returns the distance from a to the infinite line through b and c; the
+/// foot point is not clamped to the segment. Needs b != c.
+inline float distance(const point2& a, const point2& b, const point2& c) {
+  const vec2 bc = c - b;
+  const float l = (a - b).dot(bc) / bc.length();
+  const vec2 n = bc.normalized();
+  const point2 d = b + l * n;
+  return (a - d).length();
+}
+
+/// Returns v mirrored about the direction of the line through a and b: the
+/// part along the line stays, the part across it reverses. Needs a != b.
+inline vec2 reflection(const vec2& v, const point2& a, const point2& b) {
+  const vec2 n = (b - a).normalized();
+  const float dot = v.dot(n);
+  return (dot + dot) * n - v;
+}
+
+/// An axis-aligned box, stored as its corners counter-clockwise from the
+/// lower left. Immutable once built.
+class bb2 {
+ public:
+  /// Returns the box with lower-left corner (llx, lly) and the given size.
+  bb2(float llx, float lly, float w, float h)
+      : ll(llx, lly),
+        lr(llx + w, lly),
+        ur(llx + w, lly + h),
+        ul(llx, lly + h) {}
+
+  /// Returns whether p lies strictly inside the box shrunk by buffer on every
+  /// side. A non-number coordinate or buffer is outside.
+  bool in(const point2& p, float buffer) const {
+    return p.x() > ll.x() + buffer && p.x() < ur.x() - buffer &&
+           p.y() > ll.y() + buffer && p.y() < ur.y() - buffer;
+  }
+
+  /// Returns the edge (counter-clockwise) whose line lies nearest to p,
+  /// trying bottom, right, top, left and keeping the earlier on a tie.
+  /// When no distance wins, as for a non-number p, both points are origins.
+  std::pair<point2, point2> closest_line(const point2& p) const {
+    std::pair<point2, point2> best;
+    float best_distance = 3.4028235e38f;
+    const point2 lower_right(ur.x(), ll.y());
+    const point2 upper_left(ll.x(), ur.y());
+    const std::pair<point2, point2> edges[4] = {
+        {ll, lower_right}, {lower_right, ur}, {ur, upper_left}, {upper_left, ll}};
+    const point2* const measured[4][2] = {
+        {&ll, &lr}, {&lr, &ur}, {&ur, &ul}, {&ul, &ll}};
+    for (int i = 0; i < 4; ++i) {
+      const float d = distance(p, *measured[i][0], *measured[i][1]);
+      if (d < best_distance) {
+        best_distance = d;
+        best = edges[i];
+      }
+    }
+    return best;
+  }
+
+ private:
+  point2 ll;
+  point2 lr;
+  point2 ur;
+  point2 ul;
+};
+
+#endif  // TUMBRIX_GEOM2_H

@@ -1,0 +1,149 @@
+// Tumbrix: a cue ball and an object ball on a square green table, seen from
+// above. Drag with the left button to aim, release to shoot, q to quit.
+
+#include <GL/glut.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "ball.h"
+#include "color.h"
+#include "geom2.h"
+
+// Shot speed, in table units per millisecond, per window pixel of drag.
+const double vel_f = 0.004;
+
+// The window size that the pixel mapping assumes, whatever the window's size.
+const int window_width = 500;
+const int window_height = 500;
+
+// The world, built before main and so before GLUT.
+bb2 bb(-100, -100, 200, 200);
+point2 mouse_down;  // press position in pixels; the origin means no drag
+point2 cur_mouse;   // latest pointer position of the drag, in pixels
+Ball ball(point2(-50, -50), color(1, 1, 1));
+Ball ball2(point2(), color(1, 0, 0));
+
+// Maps a window pixel position (origin at the lower left) to table units.
+point2 win2obj(const point2& p) {
+  const float x =
+      p.x() / static_cast<float>(window_width) * 200.0f - 100.0f;
+  const float y =
+      p.y() / static_cast<float>(window_height) * 200.0f - 100.0f;
+  return point2(x, y);
+}
+
+// Sets the drawing state: green clear colour, table units -100..100.
+void init() {
+  glClearColor(0.0f, 0.7f, 0.0f, 1.0f);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(-100, 100, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+// Draws one frame: the table, the aim line during a drag, then both balls.
+void display() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (mouse_down.x() != 0.0f || mouse_down.y() != 0.0f) {
+    glColor3f(1.0f, 1.0f, 1.0f);
+    const point2 start = ball.pos();
+    const point2 end = start + (win2obj(cur_mouse) - win2obj(mouse_down));
+    glBegin(GL_LINES);
+    glVertex2f(start.x(), start.y());
+    glVertex2f(end.x(), end.y());
+    glEnd();
+  }
+  ball.draw();
+  ball2.draw();
+  glFlush();
+  glutSwapBuffers();
+}
+
+// Ends the program on a lower-case q.
+void keyboard(unsigned char key, int /*x*/, int /*y*/) {
+  if (key == 'q') std::exit(0);
+}
+
+// Shoots the cue ball from the drag that ended at P and began at Q: opposite
+// to the drag, at vel_f table units per millisecond per pixel.
+void hit(const point2& P, const point2& Q) {
+  vec2 v = Q - P;
+  const float len = v.length();
+  // A drag of length 0 has no direction: v stays the zero vector and the
+  // shot has speed 0, which puts the cue ball at rest.
+  if (len != 0.0f) v = v / len;
+  const vec2 vel = (v * len) * static_cast<float>(vel_f);
+  ball.set_velocity(vel);
+}
+
+// Left press starts a drag; left release shoots and ends it.
+void mouse(int button, int state, int x, int y) {
+  if (button != GLUT_LEFT_BUTTON) return;
+  const point2 p(static_cast<float>(x), static_cast<float>(window_height - y));
+  if (state == GLUT_DOWN) {
+    mouse_down = p;
+    cur_mouse = mouse_down;
+  } else if (state == GLUT_UP) {
+    const point2 mouse_up = p;
+    hit(mouse_up, mouse_down);
+    mouse_down = point2();
+  }
+}
+
+// Follows the pointer while any button is held.
+void mousemotion(int x, int y) {
+  cur_mouse =
+      point2(static_cast<float>(x), static_cast<float>(window_height - y));
+  glutPostRedisplay();
+}
+
+// Mirrors a ball off the wall nearest to its last good position and sends it
+// back there, when it is not clear of every wall. Returns whether it did.
+static bool bounce_off_walls(Ball& b) {
+  if (bb.in(b.pos(), b.radius())) return false;
+  const std::pair<point2, point2> line = bb.closest_line(b.last_good_pos());
+  const vec2 v = reflection(b.vec(), line.first, line.second);
+  b.set_velocity(v);
+  b.revert_pos();
+  return true;
+}
+
+// One simulation tick: motion, contact, walls, commit, redraw.
+void idle() {
+  ball.update();
+  ball2.update();
+
+  bool update = !ball.update(&ball2);
+  bool update2 = update;
+
+  if (bounce_off_walls(ball)) update = false;
+  if (bounce_off_walls(ball2)) update2 = false;
+
+  // A last good position must stay clear of the other ball too: when the
+  // positions that would be committed touch, neither ball commits.
+  const point2& next = update ? ball.pos() : ball.last_good_pos();
+  const point2& next2 = update2 ? ball2.pos() : ball2.last_good_pos();
+  if ((next - next2).length() > ball.radius() + ball2.radius()) {
+    if (update) ball.update_last_good_pos();
+    if (update2) ball2.update_last_good_pos();
+  }
+
+  if (ball.active() || ball2.active()) glutPostRedisplay();
+}
+
+int main(int argc, char** argv) {
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+  glutInitWindowSize(window_width, window_height);
+  glutInitWindowPosition(0, 0);
+  glutCreateWindow("Tumbrix");
+  glutDisplayFunc(display);
+  glutKeyboardFunc(keyboard);
+  glutMouseFunc(mouse);
+  glutMotionFunc(mousemotion);
+  glutIdleFunc(idle);
+  init();
+  glutMainLoop();
+  return 0;
+}

@@ -1,0 +1,128 @@
+#include "fake_glut.h"
+
+#include <GL/glut.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace fake_glut {
+namespace {
+
+std::vector<Call> recorded;
+std::vector<Call> at_main_loop;
+int clock_ms = 0;
+long reads = 0;
+long redraws = 0;
+Callbacks registered;
+int* saved_argc = nullptr;
+char** saved_argv = nullptr;
+
+void record(const char* name, std::initializer_list<double> args,
+            const char* text = "") {
+  recorded.push_back(Call{name, std::vector<double>(args), text});
+}
+
+}  // namespace
+
+const std::vector<Call>& calls() { return recorded; }
+void clear_calls() { recorded.clear(); }
+const std::vector<Call>& startup_calls() { return at_main_loop; }
+void set_time(int ms) { clock_ms = ms; }
+void advance(int ms) { clock_ms += ms; }
+int time() { return clock_ms; }
+long clock_reads() { return reads; }
+long redisplays() { return redraws; }
+void reset_counters() {
+  reads = 0;
+  redraws = 0;
+}
+const Callbacks& callbacks() { return registered; }
+
+}  // namespace fake_glut
+
+using fake_glut::record;
+
+extern "C" {
+
+void glutInit(int* argc, char** argv) {
+  fake_glut::saved_argc = argc;
+  fake_glut::saved_argv = argv;
+  record("glutInit", {});
+}
+void glutInitDisplayMode(unsigned int mode) {
+  record("glutInitDisplayMode", {static_cast<double>(mode)});
+}
+void glutInitWindowSize(int w, int h) {
+  record("glutInitWindowSize", {static_cast<double>(w), static_cast<double>(h)});
+}
+void glutInitWindowPosition(int x, int y) {
+  record("glutInitWindowPosition",
+         {static_cast<double>(x), static_cast<double>(y)});
+}
+int glutCreateWindow(const char* title) {
+  record("glutCreateWindow", {}, title);
+  return 1;
+}
+void glutDisplayFunc(void (*f)()) {
+  fake_glut::registered.display = f;
+  record("glutDisplayFunc", {});
+}
+void glutKeyboardFunc(void (*f)(unsigned char, int, int)) {
+  fake_glut::registered.keyboard = f;
+  record("glutKeyboardFunc", {});
+}
+void glutMouseFunc(void (*f)(int, int, int, int)) {
+  fake_glut::registered.mouse = f;
+  record("glutMouseFunc", {});
+}
+void glutMotionFunc(void (*f)(int, int)) {
+  fake_glut::registered.motion = f;
+  record("glutMotionFunc", {});
+}
+void glutIdleFunc(void (*f)()) {
+  fake_glut::registered.idle = f;
+  record("glutIdleFunc", {});
+}
+void glutMainLoop() {
+  record("glutMainLoop", {});
+  fake_glut::at_main_loop = fake_glut::recorded;
+  fake_glut::recorded.clear();
+  std::exit(run_main_loop(*fake_glut::saved_argc, fake_glut::saved_argv));
+}
+void glutPostRedisplay() { ++fake_glut::redraws; }
+void glutSwapBuffers() { record("glutSwapBuffers", {}); }
+int glutGet(GLenum query) {
+  if (query != GLUT_ELAPSED_TIME) return 0;
+  ++fake_glut::reads;
+  return fake_glut::clock_ms;
+}
+
+void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+  record("glClearColor", {r, g, b, a});
+}
+void glClear(GLbitfield mask) {
+  record("glClear", {static_cast<double>(mask)});
+}
+void glMatrixMode(GLenum mode) {
+  record("glMatrixMode", {static_cast<double>(mode)});
+}
+void glLoadIdentity() { record("glLoadIdentity", {}); }
+void glPolygonMode(GLenum face, GLenum mode) {
+  record("glPolygonMode",
+         {static_cast<double>(face), static_cast<double>(mode)});
+}
+void glBegin(GLenum mode) { record("glBegin", {static_cast<double>(mode)}); }
+void glEnd() { record("glEnd", {}); }
+void glVertex2f(GLfloat x, GLfloat y) { record("glVertex2f", {x, y}); }
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+  record("glColor3f", {r, g, b});
+}
+void glColor4fv(const GLfloat* v) {
+  record("glColor4fv", {v[0], v[1], v[2], v[3]});
+}
+void glFlush() { record("glFlush", {}); }
+void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
+  record("gluOrtho2D", {left, right, bottom, top});
+}
+
+}  // extern "C"

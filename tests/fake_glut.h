@@ -1,0 +1,57 @@
+#ifndef TUMBRIX_TESTS_FAKE_GLUT_H
+#define TUMBRIX_TESTS_FAKE_GLUT_H
+
+// A stand-in for GLUT, GL and GLU with the system's own declarations. It
+// records the drawing and window calls, captures the callbacks that main
+// registers, owns the clock behind glutGet(GLUT_ELAPSED_TIME), and hands the
+// program to run_main_loop when main enters glutMainLoop.
+
+#include <string>
+#include <vector>
+
+namespace fake_glut {
+
+/// One recorded call: its name, its numeric arguments and any text argument.
+struct Call {
+  std::string name;
+  std::vector<double> args;
+  std::string text;
+};
+
+/// Returns the calls recorded since the last clear_calls().
+const std::vector<Call>& calls();
+/// Forgets the recorded calls.
+void clear_calls();
+/// Returns the calls that main made before it entered glutMainLoop.
+const std::vector<Call>& startup_calls();
+
+/// Sets the clock, in milliseconds since glutInit.
+void set_time(int ms);
+/// Moves the clock on by ms.
+void advance(int ms);
+/// Returns the clock.
+int time();
+/// Returns how often the clock was read since the counters were reset.
+long clock_reads();
+/// Returns how many redraws were requested since the counters were reset.
+long redisplays();
+/// Sets both counters to zero.
+void reset_counters();
+
+/// The callbacks as main registered them.
+struct Callbacks {
+  void (*display)() = nullptr;
+  void (*keyboard)(unsigned char, int, int) = nullptr;
+  void (*mouse)(int, int, int, int) = nullptr;
+  void (*motion)(int, int) = nullptr;
+  void (*idle)() = nullptr;
+};
+const Callbacks& callbacks();
+
+}  // namespace fake_glut
+
+/// Defined by each program built on the stand-in: glutMainLoop calls it with
+/// the command line that main handed to glutInit and exits with its result.
+int run_main_loop(int argc, char** argv);
+
+#endif  // TUMBRIX_TESTS_FAKE_GLUT_H
