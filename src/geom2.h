@@ -137,8 +137,10 @@ class bb2 {
     float best_distance = 3.4028235e38f;
     const point2 lower_right(ur.x(), ll.y());
     const point2 upper_left(ll.x(), ur.y());
-    const std::pair<point2, point2> edges[4] = {
-        {ll, lower_right}, {lower_right, ur}, {ur, upper_left}, {upper_left, ll}};
+    const std::pair<point2, point2> edges[4] = {{ll, lower_right},
+                                                {lower_right, ur},
+                                                {ur, upper_left},
+                                                {upper_left, ll}};
     const point2* const measured[4][2] = {
         {&ll, &lr}, {&lr, &ur}, {&ur, &ul}, {&ul, &ll}};
     for (int i = 0; i < 4; ++i) {

@@ -26,10 +26,8 @@ Ball ball2(point2(), color(1, 0, 0));
 
 // Maps a window pixel position (origin at the lower left) to table units.
 point2 win2obj(const point2& p) {
-  const float x =
-      p.x() / static_cast<float>(window_width) * 200.0f - 100.0f;
-  const float y =
-      p.y() / static_cast<float>(window_height) * 200.0f - 100.0f;
+  const float x = p.x() / static_cast<float>(window_width) * 200.0f - 100.0f;
+  const float y = p.y() / static_cast<float>(window_height) * 200.0f - 100.0f;
   return point2(x, y);
 }
 

@@ -11,6 +11,7 @@ namespace {
 std::vector<Call> recorded;
 std::vector<Call> at_main_loop;
 int clock_ms = 0;
+int step_per_read = 0;
 long reads = 0;
 long redraws = 0;
 Callbacks registered;
@@ -30,6 +31,7 @@ const std::vector<Call>& startup_calls() { return at_main_loop; }
 void set_time(int ms) { clock_ms = ms; }
 void advance(int ms) { clock_ms += ms; }
 int time() { return clock_ms; }
+void set_step_per_read(int ms) { step_per_read = ms; }
 long clock_reads() { return reads; }
 long redisplays() { return redraws; }
 void reset_counters() {
@@ -53,7 +55,8 @@ void glutInitDisplayMode(unsigned int mode) {
   record("glutInitDisplayMode", {static_cast<double>(mode)});
 }
 void glutInitWindowSize(int w, int h) {
-  record("glutInitWindowSize", {static_cast<double>(w), static_cast<double>(h)});
+  record("glutInitWindowSize",
+         {static_cast<double>(w), static_cast<double>(h)});
 }
 void glutInitWindowPosition(int x, int y) {
   record("glutInitWindowPosition",
@@ -94,7 +97,9 @@ void glutSwapBuffers() { record("glutSwapBuffers", {}); }
 int glutGet(GLenum query) {
   if (query != GLUT_ELAPSED_TIME) return 0;
   ++fake_glut::reads;
-  return fake_glut::clock_ms;
+  const int now = fake_glut::clock_ms;
+  fake_glut::clock_ms += fake_glut::step_per_read;
+  return now;
 }
 
 void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {

@@ -31,6 +31,8 @@ void set_time(int ms);
 void advance(int ms);
 /// Returns the clock.
 int time();
+/// Makes every clock read move the clock on by ms afterwards (0: never).
+void set_step_per_read(int ms);
 /// Returns how often the clock was read since the counters were reset.
 long clock_reads();
 /// Returns how many redraws were requested since the counters were reset.

@@ -1,0 +1,434 @@
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "test_world.h"
+
+namespace {
+
+using fake_glut::Call;
+
+std::vector<std::string> Names(const std::vector<Call>& calls) {
+  std::vector<std::string> names;
+  for (const Call& c : calls) names.push_back(c.name);
+  return names;
+}
+
+const Call* Find(const std::vector<Call>& calls, const std::string& name) {
+  for (const Call& c : calls)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+// The shot as the design computes it, written out in single precision.
+vec2 ExpectedShot(float press_x, float press_y, float up_x, float up_y) {
+  const float dx = press_x - up_x, dy = press_y - up_y;
+  const float len =
+      static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+  const float r = 1.0f / len;
+  const float f = static_cast<float>(0.004);
+  return vec2(((dx * r) * len) * f, ((dy * r) * len) * f);
+}
+
+TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
+  const std::vector<std::string> expected = {
+      "glutInit",           "glutInitDisplayMode",
+      "glutInitWindowSize", "glutInitWindowPosition",
+      "glutCreateWindow",   "glutDisplayFunc",
+      "glutKeyboardFunc",   "glutMouseFunc",
+      "glutMotionFunc",     "glutIdleFunc",
+      "glClearColor",       "glMatrixMode",
+      "glLoadIdentity",     "gluOrtho2D",
+      "glMatrixMode",       "glutMainLoop"};
+  const auto& calls = fake_glut::startup_calls();
+  ASSERT_EQ(Names(calls), expected);
+  EXPECT_EQ(calls[1].args, (std::vector<double>{GLUT_RGB | GLUT_DOUBLE}));
+  EXPECT_EQ(calls[1].args[0], 2.0);
+  EXPECT_EQ(calls[2].args, (std::vector<double>{500, 500}));
+  EXPECT_EQ(calls[3].args, (std::vector<double>{0, 0}));
+  EXPECT_EQ(calls[4].text, "Tumbrix");
+  EXPECT_EQ(calls[10].args, (std::vector<double>{0, 0.7f, 0, 1}));
+  EXPECT_EQ(calls[11].args, (std::vector<double>{GL_PROJECTION}));
+  EXPECT_EQ(calls[13].args, (std::vector<double>{-100, 100, -100, 100}));
+  EXPECT_EQ(calls[14].args, (std::vector<double>{GL_MODELVIEW}));
+
+  const auto& cb = fake_glut::callbacks();
+  EXPECT_EQ(cb.display, &display);
+  EXPECT_EQ(cb.keyboard, &keyboard);
+  EXPECT_EQ(cb.mouse, &mouse);
+  EXPECT_EQ(cb.motion, &mousemotion);
+  EXPECT_EQ(cb.idle, &idle);
+}
+
+TEST(Startup, WorldStartsWithTheCueBallAtMinusFiftyAndNoDrag) {
+  const WorldSnapshot& w = initial_world();
+  EXPECT_EQ(w.cue.pos[0], -50.0f);
+  EXPECT_EQ(w.cue.pos[1], -50.0f);
+  EXPECT_EQ(w.cue.rgba[0] + w.cue.rgba[1] + w.cue.rgba[2], 3.0f);
+  EXPECT_EQ(w.object.pos[0], 0.0f);
+  EXPECT_EQ(w.object.pos[1], 0.0f);
+  EXPECT_EQ(w.object.rgba[0], 1.0f);
+  EXPECT_EQ(w.object.rgba[1] + w.object.rgba[2], 0.0f);
+  EXPECT_EQ(w.object.rgba[3], 1.0f);
+  EXPECT_EQ(w.down.x() + w.down.y() + w.drag.x() + w.drag.y(), 0.0f);
+  EXPECT_EQ(w.cue.t0 + w.cue.t + w.object.t0 + w.object.t, 0.0f);
+}
+
+TEST(Win2Obj, MapsPixelsToTableUnits) {
+  struct Case {
+    float px, py, x, y;
+  };
+  for (const Case& c :
+       {Case{0, 0, -100, -100}, Case{250, 250, 0, 0}, Case{500, 500, 100, 100},
+        Case{1, 499, -99.6f, 99.6f}, Case{-250, 750, -200, 200}}) {
+    const point2 p = win2obj(point2(c.px, c.py));
+    EXPECT_EQ(p.x(), c.px / 500.0f * 200.0f - 100.0f);
+    EXPECT_EQ(p.y(), c.py / 500.0f * 200.0f - 100.0f);
+    EXPECT_FLOAT_EQ(p.x(), c.x);
+    EXPECT_FLOAT_EQ(p.y(), c.y);
+  }
+}
+
+class Frame : public WorldTest {
+ protected:
+  // The aim line's two vertices, or nothing.
+  std::vector<Call> AimLine() {
+    display();
+    const auto& calls = fake_glut::calls();
+    std::vector<Call> line;
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].name == "glBegin" && calls[i].args[0] == GL_LINES)
+        line.assign(calls.begin() + i + 1, calls.begin() + i + 3);
+    return line;
+  }
+};
+
+TEST_F(Frame, WithoutDragClearsDrawsBothBallsFlushesAndSwaps) {
+  display();
+  const auto names = Names(fake_glut::calls());
+  ASSERT_EQ(names.size(), 1u + 2 * 77u + 2u);
+  EXPECT_EQ(names.front(), "glClear");
+  EXPECT_EQ(fake_glut::calls().front().args[0], GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(names[1], "glColor4fv");
+  EXPECT_EQ(fake_glut::calls()[1].args, (std::vector<double>{1, 1, 1, 1}));
+  EXPECT_EQ(names[78], "glColor4fv");
+  EXPECT_EQ(fake_glut::calls()[78].args, (std::vector<double>{1, 0, 0, 1}));
+  EXPECT_EQ(names[names.size() - 2], "glFlush");
+  EXPECT_EQ(names.back(), "glutSwapBuffers");
+  EXPECT_EQ(Find(fake_glut::calls(), "glColor3f"), nullptr);
+  EXPECT_EQ(fake_glut::redisplays(), 0);
+}
+
+TEST_F(Frame, DragDrawsWhiteAimLineFromTheCueBallAlongTheDrag) {
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  mousemotion(375, 125);
+  EXPECT_EQ(mouse_down.x(), 250.0f);
+  EXPECT_EQ(cur_mouse.y(), 375.0f);
+  fake_glut::clear_calls();
+  const auto line = AimLine();
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_EQ(line[0].args, (std::vector<double>{-50, -50}));
+  EXPECT_EQ(line[1].args, (std::vector<double>{0, 0}));
+  const auto& calls = fake_glut::calls();
+  EXPECT_EQ(calls[1].name, "glColor3f");
+  EXPECT_EQ(calls[1].args, (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(calls[2].name, "glBegin");
+  EXPECT_EQ(calls[5].name, "glEnd");
+  EXPECT_EQ(calls[6].name, "glColor4fv") << "the balls are drawn over it";
+}
+
+TEST_F(Frame, AimLineEndsAtTheCueBallPlusTheMappedDrag) {
+  ball = placed(ball, point2(12.5f, -3.25f), point2(12.5f, -3.25f));
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 333);  // left edge: x of 0
+  mousemotion(-17, 421);                       // beyond the window
+  const auto line = AimLine();
+  ASSERT_EQ(line.size(), 2u);
+  const point2 end =
+      ball.pos() + (win2obj(point2(-17, 79)) - win2obj(point2(0, 167)));
+  EXPECT_EQ(line[0].args, (std::vector<double>{12.5f, -3.25f}));
+  EXPECT_EQ(line[1].args, (std::vector<double>{end.x(), end.y()}));
+}
+
+TEST_F(Frame, PressWithoutMovementDrawsAZeroLengthLine) {
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
+  const auto line = AimLine();
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_EQ(line[0].args, line[1].args);
+}
+
+TEST_F(Frame, OtherButtonsDragWithRedrawsButNoAimLine) {
+  for (int button : {GLUT_MIDDLE_BUTTON, GLUT_RIGHT_BUTTON}) {
+    fake_glut::reset_counters();
+    mouse(button, GLUT_DOWN, 300, 300);
+    mousemotion(310, 290);
+    mousemotion(320, 280);
+    EXPECT_EQ(fake_glut::redisplays(), 2);
+    EXPECT_EQ(cur_mouse.x(), 320.0f);
+    EXPECT_EQ(cur_mouse.y(), 220.0f);
+    EXPECT_EQ(mouse_down.x(), 0.0f);
+    EXPECT_EQ(mouse_down.y(), 0.0f);
+    EXPECT_TRUE(AimLine().empty());
+    mouse(button, GLUT_UP, 320, 280);
+    EXPECT_FALSE(ball.active()) << "no shot";
+  }
+}
+
+TEST_F(Frame, FrameRequestsNoRedraw) {
+  display();
+  EXPECT_EQ(fake_glut::redisplays(), 0);
+}
+
+TEST(Keyboard, LowerCaseQEndsTheProcessWithStatusZero) {
+  EXPECT_EXIT(keyboard('q', 10, 20), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WorldTest, OtherKeysDoNothing) {
+  for (unsigned char key : {'Q', 'a', ' ', '\x1b', '\0'}) keyboard(key, 0, 0);
+  EXPECT_TRUE(fake_glut::calls().empty());
+  EXPECT_EQ(fake_glut::redisplays(), 0);
+  EXPECT_TRUE(same_bits(peek(ball), initial_world().cue));
+}
+
+// Cue input: mouse(), mousemotion() and hit().
+using Cue = WorldTest;
+
+TEST_F(Cue, ReleaseShootsOppositeToTheDrag) {
+  struct Case {
+    int down_x, down_y, up_x, up_y;
+    float vx, vy;
+  };
+  const Case cases[] = {
+      {250, 250, 150, 250, 0.4f, 0},   // dragged left: moves toward +x
+      {100, 400, 100, 300, 0, -0.4f},  // dragged up: moves down the table
+      {250, 250, 257, 253, -0.028f, 0.012f},
+      {10, 20, -300, 900, 1.24f, 3.52f},  // outside the window, unchanged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.up_x << "," << c.up_y);
+    initial_world().restore();
+    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, c.down_x, c.down_y);
+    EXPECT_EQ(cur_mouse.x(), mouse_down.x());
+    EXPECT_EQ(cur_mouse.y(), mouse_down.y());
+    EXPECT_EQ(mouse_down.y(), static_cast<float>(500 - c.down_y));
+    mouse(GLUT_LEFT_BUTTON, GLUT_UP, c.up_x, c.up_y);
+    const vec2 expected = ExpectedShot(
+        static_cast<float>(c.down_x), static_cast<float>(500 - c.down_y),
+        static_cast<float>(c.up_x), static_cast<float>(500 - c.up_y));
+    EXPECT_EQ(ball.vec().x(), expected.x());
+    EXPECT_EQ(ball.vec().y(), expected.y());
+    EXPECT_FLOAT_EQ(ball.vec().x(), c.vx);
+    EXPECT_FLOAT_EQ(ball.vec().y(), c.vy);
+    EXPECT_EQ(mouse_down.x(), 0.0f);
+    EXPECT_EQ(mouse_down.y(), 0.0f);
+  }
+  EXPECT_EQ(fake_glut::redisplays(), 0) << "buttons request no redraw";
+}
+
+TEST_F(Cue, TheTwoSpecExamplesAreExact) {
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 150, 250);
+  EXPECT_EQ(ball.vec().x(), 0.4f);
+  EXPECT_EQ(ball.vec().y(), 0.0f);
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 400);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 100, 300);
+  EXPECT_EQ(ball.vec().x(), 0.0f);
+  EXPECT_EQ(ball.vec().y(), -0.4f);
+}
+
+TEST_F(Cue, ReleaseWithoutPressShootsFromTheOrigin) {
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 100, 450);  // stored as (100, 50)
+  const vec2 expected = ExpectedShot(0, 0, 100, 50);
+  EXPECT_EQ(ball.vec().x(), expected.x());
+  EXPECT_EQ(ball.vec().y(), expected.y());
+  EXPECT_LT(ball.vec().x(), 0.0f);
+}
+
+TEST_F(Cue, ZeroLengthDragShootsAtSpeedZeroAndStopsAMovingCueBall) {
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 150, 250);
+  ASSERT_TRUE(ball.active());
+  fake_glut::advance(30);
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 200, 200);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 200, 200);
+  const BallState s = peek(ball);
+  EXPECT_FALSE(ball.active());
+  EXPECT_EQ(s.a[0], 0.0f);
+  EXPECT_EQ(s.a[1], 0.0f);
+  EXPECT_FALSE(std::isnan(s.v[0]) || std::isnan(s.v[1]));
+}
+
+TEST_F(Cue, ShotWhileMovingReplacesTheVelocityAndRestartsTheClock) {
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 150, 250);
+  fake_glut::advance(200);
+  idle();
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 250, 300);
+  EXPECT_EQ(ball.vec().x(), 0.0f);
+  EXPECT_FLOAT_EQ(ball.vec().y(), 0.2f);
+  EXPECT_EQ(peek(ball).t0, 200.0f);
+  EXPECT_EQ(peek(ball).t, 200.0f);
+}
+
+TEST_F(Cue, OtherButtonsAndStatesChangeNothing) {
+  const WorldSnapshot before = WorldSnapshot::take();
+  mouse(GLUT_MIDDLE_BUTTON, GLUT_DOWN, 100, 100);
+  mouse(GLUT_MIDDLE_BUTTON, GLUT_UP, 300, 100);
+  mouse(GLUT_RIGHT_BUTTON, GLUT_DOWN, 100, 100);
+  mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 300, 100);
+  mouse(GLUT_LEFT_BUTTON, 7, 300, 100);
+  const WorldSnapshot after = WorldSnapshot::take();
+  EXPECT_TRUE(same_bits(after.cue, before.cue));
+  EXPECT_EQ(after.down.x() + after.down.y(), 0.0f);
+  EXPECT_EQ(after.drag.x() + after.drag.y(), 0.0f);
+  EXPECT_EQ(fake_glut::clock_reads(), 0);
+}
+
+// The simulation tick, idle().
+class Tick : public WorldTest {
+ protected:
+  // Puts a ball at p with last good position lgp and velocity v; with no
+  // acceleration the velocity after the next step is exactly v.
+  static void Put(Ball& b, point2 p, point2 lgp, vec2 v = vec2()) {
+    b = placed(b, p, lgp, v);
+  }
+  // Runs one tick one millisecond later.
+  static void TickAfterOneMs() {
+    fake_glut::advance(1);
+    idle();
+  }
+};
+
+TEST_F(Tick, BothBallsAtRestChangeNothingAndRequestNoRedraw) {
+  fake_glut::advance(500);
+  idle();
+  idle();
+  for (const Ball* b : {&ball, &ball2}) {
+    EXPECT_FALSE(b->active());
+    EXPECT_EQ(b->pos().x(), b->last_good_pos().x());
+    EXPECT_EQ(b->pos().y(), b->last_good_pos().y());
+  }
+  EXPECT_EQ(ball.pos().x(), -50.0f);
+  EXPECT_EQ(ball2.pos().x(), 0.0f);
+  EXPECT_EQ(fake_glut::redisplays(), 0);
+  EXPECT_EQ(fake_glut::clock_reads(), 4) << "two steps, no velocity set";
+}
+
+TEST_F(Tick, WallBounceMirrorsAboutTheEdgeNearestTheLastGoodPosition) {
+  struct Case {
+    const char* name;
+    point2 pos, lgp;
+    vec2 v;
+    float vx, vy;
+  };
+  const Case cases[] = {
+      {"right wall", point2(89.9f, 0.1f), point2(85, 0), vec2(0.2f, 0.1f),
+       -0.2f, 0.1f},
+      {"exactly at 90", point2(89.5f, 0), point2(80, 0), vec2(0.5f, 0), -0.5f,
+       0},
+      {"exactly at -90", point2(0, -89.75f), point2(0, -80), vec2(0, -0.25f), 0,
+       0.25f},
+      {"corner tie goes to the bottom", point2(89.9f, -89.9f), point2(85, -85),
+       vec2(0.3f, -0.2f), 0.3f, 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    initial_world().restore();
+    Put(ball, c.pos, c.lgp, c.v);
+    TickAfterOneMs();
+    EXPECT_EQ(ball.vec().x(), c.vx);
+    EXPECT_EQ(ball.vec().y(), c.vy);
+    EXPECT_EQ(ball.pos().x(), c.lgp.x());
+    EXPECT_EQ(ball.pos().y(), c.lgp.y());
+    EXPECT_EQ(ball.last_good_pos().x(), c.lgp.x());
+    EXPECT_EQ(ball.last_good_pos().y(), c.lgp.y());
+    // The deceleration now points against the new velocity.
+    const BallState s = peek(ball);
+    EXPECT_LE(s.a[0] * c.vx, 0.0f);
+    EXPECT_LE(s.a[1] * c.vy, 0.0f);
+    EXPECT_FLOAT_EQ(std::hypot(s.a[0], s.a[1]), 0.0002f);
+  }
+}
+
+TEST_F(Tick, ContactSendsBothBackAndNeitherCommitsNorBouncesOffAWall) {
+  // The cue ball's step takes it over the right wall and into the object
+  // ball; the contact restores both, so no wall is hit in this tick.
+  Put(ball, point2(89.9f, 0), point2(79.9f, 0), vec2(0.2f, 0));
+  Put(ball2, point2(75, 0), point2(55, 0));
+  TickAfterOneMs();
+  EXPECT_EQ(ball.pos().x(), 79.9f);
+  EXPECT_EQ(ball2.pos().x(), 55.0f);
+  EXPECT_EQ(ball.last_good_pos().x(), 79.9f);
+  EXPECT_EQ(ball2.last_good_pos().x(), 55.0f);
+  // The contact's velocities, not mirrored by a wall afterwards.
+  EXPECT_FLOAT_EQ(ball.vec().x(), -0.1f);
+  EXPECT_FLOAT_EQ(ball2.vec().x(), -0.1f);
+}
+
+TEST_F(Tick, ObjectBallAtAWallKeepsItsLastGoodPositionWhileTheCueBallCommits) {
+  Put(ball, point2(-50, -50), point2(-50, -50), vec2(0.1f, 0));
+  Put(ball2, point2(0, 89.9f), point2(0, 80), vec2(0, 0.3f));
+  TickAfterOneMs();
+  EXPECT_EQ(ball.last_good_pos().x(), ball.pos().x());
+  EXPECT_GT(ball.pos().x(), -50.0f);
+  EXPECT_EQ(ball2.pos().y(), 80.0f);
+  EXPECT_EQ(ball2.last_good_pos().y(), 80.0f);
+  EXPECT_EQ(ball2.vec().y(), -0.3f);
+}
+
+TEST_F(Tick, RequestsARedrawWhileEitherBallMoves) {
+  struct Case {
+    vec2 cue, object;
+    long redraws;
+  };
+  for (const Case& c :
+       {Case{vec2(0.1f, 0), vec2(), 1}, Case{vec2(), vec2(0, -0.1f), 1},
+        Case{vec2(0.1f, 0), vec2(0, -0.1f), 1}, Case{vec2(), vec2(), 0}}) {
+    initial_world().restore();
+    fake_glut::reset_counters();
+    ball.set_velocity(c.cue);
+    ball2.set_velocity(c.object);
+    TickAfterOneMs();
+    EXPECT_EQ(fake_glut::redisplays(), c.redraws);
+  }
+}
+
+// A bounce off the wall sends the object ball back to its last good position
+// while, in the same tick, the cue ball moves up to within 20 of that
+// position. Committing the cue ball there would leave the two last good
+// positions touching: every later tick would find contact, send both back to
+// the same touching places and halve their speeds, until both froze.
+TEST_F(Tick, BallsBehindABounceNeverCommitTouchingPositionsAndComeApart) {
+  Put(ball2, point2(89.95f, 0), point2(89.95f, 0));
+  ball2.set_velocity(vec2(0.1f, 0));
+  Put(ball, point2(69.7f, 0), point2(69.7f, 0));
+  ball.set_velocity(vec2(0.3f, 0));
+
+  TickAfterOneMs();
+  EXPECT_GT((ball.last_good_pos() - ball2.last_good_pos()).length(), 20.0f);
+  EXPECT_EQ(ball.last_good_pos().x(), 69.7f) << "the cue ball did not commit";
+
+  // The idle loop runs many ticks per millisecond.
+  for (int ms = 0; ms < 20000 && (ball.active() || ball2.active()); ++ms) {
+    fake_glut::advance(1);
+    for (int i = 0; i < 20; ++i) {
+      idle();
+      ASSERT_GT((ball.last_good_pos() - ball2.last_good_pos()).length(), 20.0f);
+    }
+  }
+  EXPECT_FALSE(ball.active());
+  EXPECT_FALSE(ball2.active());
+  EXPECT_GT((ball.pos() - ball2.pos()).length(), 20.0f);
+
+  // And a shot still moves the cue ball.
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 300, 250);
+  const point2 start = ball.pos();
+  for (int ms = 0; ms < 100; ++ms) TickAfterOneMs();
+  EXPECT_GT((ball.pos() - start).length(), 5.0f);
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+#include "ball.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "test_world.h"
+
+namespace {
+
+const color kWhite(1, 1, 1);
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+bool AllFinite(const BallState& s) {
+  const float* f = &s.r;
+  for (size_t i = 0; i < sizeof s / sizeof(float); ++i)
+    if (!std::isfinite(f[i])) return false;
+  return true;
+}
+
+using BallTest = WorldTest;  // for the clock and the recorded calls
+
+TEST_F(BallTest, NewBallRestsAtItsStartWithRadiusTenAndClearStamps) {
+  const Ball b(point2(-50, -50), kWhite);
+  const BallState s = peek(b);
+  EXPECT_EQ(b.radius(), 10.0f);
+  EXPECT_FALSE(b.active());
+  EXPECT_EQ(b.vec().x(), 0.0f);
+  EXPECT_EQ(b.vec().y(), 0.0f);
+  EXPECT_EQ(s.a[0], 0.0f);
+  EXPECT_EQ(s.a[1], 0.0f);
+  EXPECT_EQ(b.pos().x(), -50.0f);
+  EXPECT_EQ(b.last_good_pos().y(), -50.0f);
+  EXPECT_EQ(s.t0, 0.0f);
+  EXPECT_EQ(s.t, 0.0f);
+  EXPECT_EQ(fake_glut::clock_reads(), 0) << "construction reads no clock";
+}
+
+TEST_F(BallTest, RevertRestoresTheLastCommittedPointAfterAnyNumberOfSteps) {
+  Ball b(point2(1, 2), kWhite);
+  b.revert_pos();
+  EXPECT_EQ(b.pos().x(), 1.0f);
+  b.set_velocity(vec2(0.1f, 0.05f));
+  fake_glut::advance(10);
+  b.update();
+  b.update_last_good_pos();
+  const point2 committed = b.pos();
+  b.revert_pos();
+  EXPECT_EQ(b.pos().x(), committed.x());
+  for (int i = 0; i < 5; ++i) {
+    fake_glut::advance(7);
+    b.update();
+  }
+  EXPECT_NE(b.pos().x(), committed.x());
+  b.revert_pos();
+  EXPECT_EQ(b.pos().x(), committed.x());
+  EXPECT_EQ(b.pos().y(), committed.y());
+}
+
+TEST_F(BallTest, DrawIssuesColourFillModeAnd73VerticesFromFiveDecimalPi) {
+  const Ball b(point2(3, -4), color(1, 0, 0));
+  b.draw();
+  const auto& calls = fake_glut::calls();
+  ASSERT_EQ(calls.size(), 3u + 73u + 1u);
+  EXPECT_EQ(calls[0].name, "glColor4fv");
+  EXPECT_EQ(calls[0].args, (std::vector<double>{1, 0, 0, 1}));
+  EXPECT_EQ(calls[1].name, "glPolygonMode");
+  EXPECT_EQ(calls[1].args, (std::vector<double>{GL_FRONT_AND_BACK, GL_FILL}));
+  EXPECT_EQ(calls[2].name, "glBegin");
+  EXPECT_EQ(calls[2].args, (std::vector<double>{GL_POLYGON}));
+  for (int k = 0; k < 73; ++k) {
+    const double theta = (5 * k) * 3.14159 / 180;
+    const auto& c = calls[3 + k];
+    ASSERT_EQ(c.name, "glVertex2f");
+    EXPECT_EQ(static_cast<float>(c.args[0]),
+              static_cast<float>(3.0 + 10.0 * std::cos(theta)))
+        << k;
+    EXPECT_EQ(static_cast<float>(c.args[1]),
+              static_cast<float>(-4.0 + 10.0 * std::sin(theta)))
+        << k;
+  }
+  EXPECT_EQ(calls.back().name, "glEnd");
+}
+
+TEST_F(BallTest, OutlineFallsShortOfFullAnglesBecausePiIsRounded) {
+  Ball(point2(), kWhite).draw();
+  const auto& v = fake_glut::calls();
+  EXPECT_EQ(v[3].args, (std::vector<double>{10, 0}));
+  const auto& at90 = v[3 + 18].args;
+  const auto& at180 = v[3 + 36].args;
+  const auto& at360 = v[3 + 72].args;
+  EXPECT_GT(at90[0], 0.0);  // slightly before 90 degrees
+  EXPECT_LT(at90[0], 1e-3);
+  EXPECT_FLOAT_EQ(static_cast<float>(at90[1]), 10.0f);
+  EXPECT_GT(at180[1], 0.0);  // slightly before 180 degrees
+  EXPECT_LT(at360[1], 0.0);  // slightly before a full turn
+  EXPECT_GT(at360[1], -1e-3);
+}
+
+TEST_F(BallTest, SetVelocityCopiesItDeceleratesAgainstItAndStampsTwoReads) {
+  Ball b(point2(), kWhite);
+  fake_glut::set_time(40);
+  fake_glut::set_step_per_read(1);
+  const vec2 v(0.12f, -0.16f);
+  b.set_velocity(v);
+  const BallState s = peek(b);
+  EXPECT_EQ(b.vec().x(), v.x());
+  EXPECT_EQ(b.vec().y(), v.y());
+  const vec2 a = v.normalized() * static_cast<float>(-0.0002);
+  EXPECT_EQ(s.a[0], a.x());
+  EXPECT_EQ(s.a[1], a.y());
+  EXPECT_LT(s.a[0], 0.0f);
+  EXPECT_GT(s.a[1], 0.0f);
+  EXPECT_FLOAT_EQ(std::hypot(s.a[0], s.a[1]), 0.0002f);
+  EXPECT_EQ(s.t0, 40.0f);
+  EXPECT_EQ(s.t, 41.0f);
+
+  b.set_velocity(b.vec());  // its own velocity: the same as a copy
+  const BallState again = peek(b);
+  EXPECT_EQ(again.a[0], a.x());
+  EXPECT_EQ(again.v[1], v.y());
+}
+
+TEST_F(BallTest, VelocityOfLengthZeroIsTheRestStateWithBothTimesStamped) {
+  for (const vec2 v : {vec2(), vec2(-0.0f, 0.0f), vec2(1e-30f, 1e-30f)}) {
+    Ball b(point2(), kWhite);
+    b.set_velocity(vec2(0.3f, 0.1f));
+    fake_glut::advance(25);
+    b.set_velocity(v);
+    const BallState s = peek(b);
+    EXPECT_FALSE(b.active());
+    EXPECT_EQ(s.a[0], 0.0f);
+    EXPECT_EQ(s.a[1], 0.0f);
+    EXPECT_EQ(s.t0, static_cast<float>(fake_glut::time()));
+    EXPECT_EQ(s.t, static_cast<float>(fake_glut::time()));
+    EXPECT_TRUE(AllFinite(s));
+  }
+}
+
+struct Slide {
+  const char* name;
+  vec2 v;
+  int rest_after_min, rest_after_max;
+  float dx_min, dx_max, dy_min, dy_max;
+};
+
+class SlideTest : public WorldTest,
+                  public testing::WithParamInterface<Slide> {};
+
+TEST_P(SlideTest, SlidesUnderConstantDecelerationUntilItsMotionWouldReverse) {
+  const Slide& c = GetParam();
+  Ball b(point2(-50, -50), kWhite);
+  b.set_velocity(c.v);
+  const float ratio = c.v.x() / c.v.y();
+  int ms = 0;
+  while (b.active() && ms < 5000) {
+    const float speed_before = b.vec().length();
+    fake_glut::advance(1);
+    ++ms;
+    b.update();
+    if (!b.active()) break;
+    EXPECT_NEAR(speed_before - b.vec().length(), 0.0002f, 1e-6f);
+    // Rounding alone moves the direction of a very slow ball.
+    if (c.v.x() != 0.0f && c.v.y() != 0.0f && b.vec().length() > 0.01f) {
+      ASSERT_NEAR(b.vec().x() / b.vec().y(), ratio, 1e-4f) << "turned";
+    }
+  }
+  EXPECT_GE(ms, c.rest_after_min);
+  EXPECT_LE(ms, c.rest_after_max);
+  const float dx = b.pos().x() + 50.0f, dy = b.pos().y() + 50.0f;
+  EXPECT_GE(dx, c.dx_min);
+  EXPECT_LE(dx, c.dx_max);
+  EXPECT_GE(dy, c.dy_min);
+  EXPECT_LE(dy, c.dy_max);
+  const BallState s = peek(b);
+  EXPECT_EQ(s.a[0], 0.0f);
+  EXPECT_EQ(s.a[1], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Motion, SlideTest,
+    testing::Values(Slide{"AlongX", vec2(0.2f, 0), 999, 1001, 99.5f, 100, 0, 0},
+                    Slide{"AlongY", vec2(0, 0.1f), 499, 501, 0, 0, 24.5f, 25},
+                    Slide{"Oblique", vec2(0.12f, 0.16f), 999, 1001, 59.5f, 60,
+                          79.5f, 80}),
+    [](const testing::TestParamInfo<Slide>& i) { return i.param.name; });
+
+TEST_F(BallTest, OneLongStepPastZeroLeavesTheBallInPlaceAtRest) {
+  Ball b(point2(5, 6), kWhite);
+  b.set_velocity(vec2(0.2f, 0.1f));
+  fake_glut::advance(5000);
+  b.update();
+  EXPECT_FALSE(b.active());
+  EXPECT_EQ(b.pos().x(), 5.0f);
+  EXPECT_EQ(b.pos().y(), 6.0f);
+  EXPECT_EQ(peek(b).a[0], 0.0f);
+  EXPECT_EQ(peek(b).t, 5000.0f);
+}
+
+TEST_F(BallTest, StepReachingExactlyZeroBringsRest) {
+  Ball b(point2(), kWhite);
+  const float acc = static_cast<float>(-0.0002);
+  b.set_velocity(vec2(-acc * 4.0f, 0));  // four milliseconds of speed
+  fake_glut::advance(4);
+  b.update();
+  EXPECT_FALSE(b.active());
+  EXPECT_EQ(peek(b).a[0], 0.0f);
+  EXPECT_EQ(b.pos().x(), 0.0f);
+}
+
+TEST_F(BallTest, StepsWithinOneMillisecondChangeNothing) {
+  Ball b(point2(), kWhite);
+  b.set_velocity(vec2(0.2f, 0.1f));
+  fake_glut::advance(3);
+  b.update();
+  const BallState once = peek(b);
+  b.update();
+  b.update();
+  EXPECT_TRUE(same_bits(peek(b), once));
+}
+
+TEST_F(BallTest, BallAtRestStaysThroughStepsOfAnySpan) {
+  Ball b(point2(7, -8), kWhite);
+  for (int span : {0, 1, 17, 100000, 3}) {
+    fake_glut::advance(span);
+    b.update();
+    EXPECT_FALSE(b.active());
+    EXPECT_EQ(b.pos().x(), 7.0f);
+    EXPECT_EQ(b.pos().y(), -8.0f);
+    EXPECT_EQ(peek(b).t, static_cast<float>(fake_glut::time()));
+  }
+}
+
+TEST_F(BallTest, NegativeZeroComponentNeverTriggersTheRestTest) {
+  Ball b(point2(), kWhite);
+  b.set_velocity(vec2(-0.0f, 0.1f));
+  for (int i = 0; i < 10; ++i) {
+    fake_glut::advance(1);
+    b.update();
+  }
+  EXPECT_TRUE(b.active()) << "sign(-0) and sign(+0) are both 0";
+  EXPECT_EQ(b.pos().x(), 0.0f);
+  EXPECT_GT(b.pos().y(), 0.9f);
+}
+
+TEST(BallActive, NonzeroOrNonNumberComponentMeansMoving) {
+  struct Case {
+    vec2 v;
+    bool active;
+  };
+  const Case cases[] = {{vec2(), false},         {vec2(-0.0f, 0), false},
+                        {vec2(0, -0.0f), false}, {vec2(0, 0.25f), true},
+                        {vec2(-0.5f, 0), true},  {vec2(kNaN, 0), true},
+                        {vec2(0, kNaN), true}};
+  for (const Case& c : cases) {
+    const Ball b = placed(Ball(point2(), kWhite), point2(), point2(), c.v);
+    EXPECT_EQ(b.active(), c.active) << c.v.x() << ", " << c.v.y();
+  }
+}
+
+// Two balls that may touch: the striking ball is a, the struck ball b.
+class CollisionTest : public WorldTest {
+ protected:
+  Ball Striking(point2 p, vec2 v, point2 lgp) {
+    return placed(Ball(point2(), kWhite), p, lgp, v);
+  }
+  Ball Struck(point2 p, vec2 v = vec2(), point2 lgp = point2(40, 40)) {
+    return placed(Ball(point2(), color(1, 0, 0)), p, lgp, v);
+  }
+};
+
+TEST_F(CollisionTest, BallsMoreThanTwentyApartDoNotTouchAndNothingChanges) {
+  Ball a = Striking(point2(0, 0), vec2(0.2f, 0), point2(-5, 0));
+  Ball b = Struck(point2(20.5f, 0), vec2(-0.1f, 0));
+  const BallState sa = peek(a), sb = peek(b);
+  EXPECT_FALSE(a.update(&b));
+  EXPECT_TRUE(same_bits(peek(a), sa));
+  EXPECT_TRUE(same_bits(peek(b), sb));
+  EXPECT_EQ(fake_glut::clock_reads(), 0);
+}
+
+struct Contact {
+  const char* name;
+  point2 a;
+  vec2 va;
+  point2 b;
+  vec2 vb;
+  float ax, ay, bx, by;  // velocities after the contact
+};
+
+class ContactTest : public CollisionTest,
+                    public testing::WithParamInterface<Contact> {};
+
+TEST_P(ContactTest, BothLeaveAtHalfTheStrikingSpeedFromTheirLastGoodPositions) {
+  const Contact& c = GetParam();
+  // The last good positions differ from the positions at the test: the
+  // response must use the latter.
+  Ball a = Striking(c.a, c.va, point2(-30, -30));
+  Ball b = Struck(c.b, c.vb, point2(45, 45));
+  fake_glut::set_time(100);
+  fake_glut::set_step_per_read(1);
+  ASSERT_TRUE(a.update(&b));
+  EXPECT_FLOAT_EQ(a.vec().x(), c.ax);
+  EXPECT_FLOAT_EQ(a.vec().y(), c.ay);
+  EXPECT_FLOAT_EQ(b.vec().x(), c.bx);
+  EXPECT_FLOAT_EQ(b.vec().y(), c.by);
+  EXPECT_EQ(a.pos().x(), -30.0f);
+  EXPECT_EQ(a.pos().y(), -30.0f);
+  EXPECT_EQ(b.pos().x(), 45.0f);
+  EXPECT_EQ(b.pos().y(), 45.0f);
+  EXPECT_EQ(a.last_good_pos().x(), -30.0f);
+  EXPECT_EQ(b.last_good_pos().x(), 45.0f);
+  // The striking ball's clock is read first, each ball's twice.
+  EXPECT_EQ(peek(a).t0, 100.0f);
+  EXPECT_EQ(peek(a).t, 101.0f);
+  EXPECT_EQ(peek(b).t0, 102.0f);
+  EXPECT_EQ(peek(b).t, 103.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ContactTest,
+    testing::Values(
+        Contact{"HeadOn", point2(0, 0), vec2(0.2f, 0), point2(15, 0), vec2(),
+                -0.1f, 0, 0.1f, 0},
+        Contact{"Oblique", point2(0, 0), vec2(0.3f, 0.4f), point2(0, 20),
+                vec2(), 0.15f, -0.2f, 0, 0.25f},
+        Contact{"AlongTheTangent", point2(0, 0), vec2(0, 0.3f), point2(15, 0),
+                vec2(), 0, 0.15f, 0.15f, 0},
+        Contact{"MovingStruckBallIsIgnored", point2(0, 0), vec2(0.2f, 0),
+                point2(15, 0), vec2(-0.5f, 0.3f), -0.1f, 0, 0.1f, 0},
+        Contact{"RecedingStrikingBallTurnsBack", point2(0, 0), vec2(-0.2f, 0),
+                point2(15, 0), vec2(), 0.1f, 0, 0.1f, 0},
+        Contact{"ExactlyTwentyApartTouch", point2(0, 0), vec2(0.2f, 0),
+                point2(20, 0), vec2(), -0.1f, 0, 0.1f, 0}),
+    [](const testing::TestParamInfo<Contact>& i) { return i.param.name; });
+
+TEST_F(CollisionTest, StrikingBallAtRestLeavesBothAtRest) {
+  Ball a = Striking(point2(0, 0), vec2(), point2(-30, 0));
+  Ball b = Struck(point2(12, 5), vec2(-0.3f, 0.1f));
+  ASSERT_TRUE(a.update(&b));
+  EXPECT_FALSE(a.active());
+  EXPECT_FALSE(b.active());
+  EXPECT_TRUE(AllFinite(peek(a)));
+  EXPECT_TRUE(AllFinite(peek(b)));
+  EXPECT_EQ(a.pos().x(), -30.0f);
+  EXPECT_EQ(b.pos().x(), 40.0f);
+}
+
+TEST_F(CollisionTest, CoincidentCentresGiveFiniteVelocities) {
+  Ball a = Striking(point2(3, 4), vec2(0.2f, -0.1f), point2(-30, 0));
+  Ball b = Struck(point2(3, 4), vec2(0.1f, 0.1f));
+  ASSERT_TRUE(a.update(&b));
+  EXPECT_TRUE(AllFinite(peek(a)));
+  EXPECT_TRUE(AllFinite(peek(b)));
+  // Back along its path at half speed; the struck ball rests.
+  EXPECT_FLOAT_EQ(a.vec().x(), -0.1f);
+  EXPECT_FLOAT_EQ(a.vec().y(), 0.05f);
+  EXPECT_FALSE(b.active());
+  EXPECT_EQ(a.pos().x(), -30.0f);
+  EXPECT_EQ(b.pos().x(), 40.0f);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// Randomized soak of the real callbacks through the stand-in GLUT.
+//
+//   soak [--ticks N] [--seeds K] [--first-seed S]
+//
+// Each seed plays N ticks (default 1000000) of random shots and clock
+// schedules; the default run plays seeds 1 to 4. After every tick it checks
+// that both balls' state is finite, that each last good position lies inside
+// the table by more than the radius, that the two last good positions are
+// more than 20 apart, and that no ball slides longer than its speed divided
+// by the deceleration after its last velocity change. A run with more ticks
+// or seeds, say --ticks 50000000, is the long soak.
+
+#include <GL/glut.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "fake_glut.h"
+#include "world.h"
+
+namespace {
+
+const double kDeceleration = 0.0002;
+
+struct Options {
+  long ticks = 1000000;
+  int seeds = 4;
+  int first_seed = 1;
+};
+
+// Tracks when each ball's velocity last changed and how long it may slide.
+struct Slide {
+  BallState last;
+  double deadline = 0;
+};
+
+class Soak {
+ public:
+  explicit Soak(unsigned seed) : rng_(seed), seed_(seed) {}
+
+  // Plays until the tick budget is spent, then lets the balls come to rest.
+  bool Run(long tick_budget) {
+    initial_world().restore();
+    fake_glut::set_time(0);
+    fake_glut::set_step_per_read(0);
+    Observe();
+    while (ticks_ < tick_budget && ok_) {
+      PickSchedule();
+      const long n = Uniform(0, 400);
+      for (long i = 0; i < n && ok_; ++i) Tick();
+      Shoot();
+      if (Uniform(0, 19) == 0) RunToRest();
+      // A game runs for days before the float clock loses milliseconds;
+      // well before that, start a new game with the clock back at 0.
+      if (fake_glut::time() > (1 << 22) && ok_) Restart();
+    }
+    if (ok_) RunToRest();
+    std::printf(
+        "soak seed %u: %ld ticks, %ld shots, %ld times at rest, clock %d ms, "
+        "%s\n",
+        seed_, ticks_, shots_, rests_, fake_glut::time(),
+        ok_ ? "ok" : "FAILED");
+    return ok_;
+  }
+
+ private:
+  long Uniform(long lo, long hi) {
+    return std::uniform_int_distribution<long>(lo, hi)(rng_);
+  }
+
+  // How the clock moves between ticks: many ticks in one millisecond, a few
+  // milliseconds per tick, the clock moving on at every read, or a stall.
+  void PickSchedule() {
+    fake_glut::set_step_per_read(0);
+    ticks_per_ms_ = 1;
+    ms_per_tick_ = 0;
+    switch (Uniform(0, 5)) {
+      case 0:
+        ticks_per_ms_ = 100;
+        break;
+      case 1:
+        ticks_per_ms_ = static_cast<int>(Uniform(2, 30));
+        break;
+      case 2:
+        ms_per_tick_ = static_cast<int>(Uniform(1, 3));
+        break;
+      case 3:
+        ms_per_tick_ = static_cast<int>(Uniform(4, 60));
+        break;
+      case 4:
+        fake_glut::set_step_per_read(1);
+        break;
+      default:
+        fake_glut::advance(static_cast<int>(Uniform(200, 4000)));
+    }
+  }
+
+  void Tick() {
+    if (ms_per_tick_ > 0) {
+      fake_glut::advance(ms_per_tick_);
+    } else if (++ticks_this_ms_ >= ticks_per_ms_) {
+      ticks_this_ms_ = 0;
+      fake_glut::advance(1);
+    }
+    idle();
+    ++ticks_;
+    Observe();
+    Check();
+  }
+
+  int Coordinate() { return static_cast<int>(Uniform(-300, 800)); }
+
+  // A press, a few drag movements and a release: any length and direction,
+  // also outside the window, of length 0, with other buttons, or a release
+  // with no press before it.
+  void Shoot() {
+    const int kind = static_cast<int>(Uniform(0, 19));
+    const int button = kind == 0   ? GLUT_MIDDLE_BUTTON
+                       : kind == 1 ? GLUT_RIGHT_BUTTON
+                                   : GLUT_LEFT_BUTTON;
+    const int x = Coordinate(), y = Coordinate();
+    if (kind != 2) mouse(button, GLUT_DOWN, x, y);
+    for (long i = Uniform(0, 4); i > 0; --i)
+      mousemotion(Coordinate(), Coordinate());
+    if (kind == 3) {
+      mouse(button, GLUT_UP, x, y);  // a click: length 0
+    } else if (kind == 4) {
+      mouse(button, GLUT_UP, x + static_cast<int>(Uniform(-3, 3)),
+            y + static_cast<int>(Uniform(-3, 3)));
+    } else {
+      mouse(button, GLUT_UP, Coordinate(), Coordinate());
+    }
+    if (button == GLUT_LEFT_BUTTON) ++shots_;
+    Observe();
+    Check();
+  }
+
+  // Ticks until both balls rest; the slide bound ends it in bounded time.
+  void RunToRest() {
+    PickSchedule();
+    if (ms_per_tick_ == 0) {
+      fake_glut::set_step_per_read(0);
+      ms_per_tick_ = static_cast<int>(Uniform(1, 5));
+    }
+    while (ok_ && (ball.active() || ball2.active())) Tick();
+    if (ok_) ++rests_;
+  }
+
+  void Restart() {
+    RunToRest();
+    initial_world().restore();
+    fake_glut::set_time(0);
+    Observe();
+  }
+
+  // Sets each ball's deadline from the velocity it was last given: a new
+  // stamp starts a new deadline; a velocity replaced under the same stamp
+  // (several within one millisecond) can only move it later, since motion
+  // steps alone only ever slow the ball down.
+  void Observe() {
+    Track(ball, slides_[0]);
+    Track(ball2, slides_[1]);
+  }
+
+  static void Track(const Ball& b, Slide& slide) {
+    const BallState s = peek(b);
+    const double speed = std::hypot(double(s.v[0]), double(s.v[1]));
+    // Rounding of the deceleration and one step to notice the reversal.
+    const double deadline = s.t0 + speed / kDeceleration * 1.0001 + 2.0;
+    if (s.t0 != slide.last.t0 || deadline > slide.deadline)
+      slide.deadline = deadline;
+    slide.last = s;
+  }
+
+  void Check() {
+    const char* what = nullptr;
+    const float r = ball.radius();
+    const float* f[2] = {&slides_[0].last.r, &slides_[1].last.r};
+    for (int k = 0; k < 2 && !what; ++k)
+      for (size_t i = 0; i < sizeof(BallState) / sizeof(float); ++i)
+        if (!std::isfinite(f[k][i])) what = "a coordinate is not finite";
+    if (!what && !(bb.in(ball.last_good_pos(), r) &&
+                   bb.in(ball2.last_good_pos(), ball2.radius())))
+      what = "a last good position is not inside the table";
+    if (!what && !((ball.last_good_pos() - ball2.last_good_pos()).length() >
+                   r + ball2.radius()))
+      what = "the last good positions touch";
+    // Judged at each ball's own last motion step.
+    if (!what && ((ball.active() && slides_[0].last.t > slides_[0].deadline) ||
+                  (ball2.active() && slides_[1].last.t > slides_[1].deadline)))
+      what = "a ball slid past its deadline";
+    if (what) Fail(what);
+  }
+
+  void Fail(const char* what) {
+    ok_ = false;
+    std::printf("soak seed %u, tick %ld, clock %d ms: %s\n", seed_, ticks_,
+                fake_glut::time(), what);
+    const Ball* balls[2] = {&ball, &ball2};
+    for (int k = 0; k < 2; ++k) {
+      const Ball* b = balls[k];
+      const BallState s = peek(*b);
+      std::printf(
+          "  pos (%.9g, %.9g) last good (%.9g, %.9g) v (%.9g, %.9g) "
+          "a (%.9g, %.9g) t0 %.9g t %.9g deadline %.9g\n",
+          b->pos().x(), b->pos().y(), b->last_good_pos().x(),
+          b->last_good_pos().y(), b->vec().x(), b->vec().y(), s.a[0], s.a[1],
+          s.t0, s.t, slides_[k].deadline);
+    }
+  }
+
+  std::mt19937_64 rng_;
+  unsigned seed_;
+  bool ok_ = true;
+  long ticks_ = 0, shots_ = 0, rests_ = 0;
+  int ticks_per_ms_ = 1, ms_per_tick_ = 0, ticks_this_ms_ = 0;
+  Slide slides_[2];
+};
+
+WorldSnapshot startup_world;
+
+}  // namespace
+
+const WorldSnapshot& initial_world() { return startup_world; }
+
+int run_main_loop(int argc, char** argv) {
+  startup_world = WorldSnapshot::take();
+  Options options;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const long value = std::strtol(argv[i + 1], nullptr, 10);
+    if (flag == "--ticks")
+      options.ticks = value;
+    else if (flag == "--seeds")
+      options.seeds = static_cast<int>(value);
+    else if (flag == "--first-seed")
+      options.first_seed = static_cast<int>(value);
+    else {
+      std::fprintf(stderr,
+                   "usage: soak [--ticks N] [--seeds K] [--first-seed S]\n");
+      return 2;
+    }
+  }
+  int failed = 0;
+  for (int s = 0; s < options.seeds; ++s)
+    if (!Soak(static_cast<unsigned>(options.first_seed + s)).Run(options.ticks))
+      ++failed;
+  std::printf("%d passed, %d failed\n", options.seeds - failed, failed);
+  return failed == 0 ? 0 : 1;
+}

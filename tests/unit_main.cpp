@@ -1,0 +1,19 @@
+// The unit tests run inside the game's own main: the stand-in's glutMainLoop
+// hands control here once main has opened the window and wired the callbacks.
+
+#include <gtest/gtest.h>
+
+#include "fake_glut.h"
+#include "test_world.h"
+
+namespace {
+WorldSnapshot startup_world;
+}
+
+const WorldSnapshot& initial_world() { return startup_world; }
+
+int run_main_loop(int argc, char** argv) {
+  startup_world = WorldSnapshot::take();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
