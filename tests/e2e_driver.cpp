@@ -1,0 +1,466 @@
+// End-to-end driver: runs the real game on the X display in $DISPLAY, plays
+// it with real pointer and key events (XTest) and judges its window and its
+// pixels.
+//
+//   e2e_driver PATH_TO_TUMBRIX
+//   e2e_driver --screenshot OUT.ppm PATH_TO_TUMBRIX
+//
+// Every wait is for a condition with a generous deadline; nothing here
+// depends on how fast the game runs.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Display* dpy = nullptr;
+const char* game_path = nullptr;
+int passed = 0, failed = 0;
+
+void Check(bool ok, const std::string& what) {
+  std::printf("%s - %s\n", ok ? "ok" : "FAIL", what.c_str());
+  std::fflush(stdout);
+  (ok ? passed : failed)++;
+}
+
+void Sleep(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Polls cond every step_ms until it holds or seconds have passed.
+bool WaitFor(const std::function<bool()>& cond, double seconds,
+             int step_ms = 20) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (cond()) return true;
+    Sleep(step_ms);
+  }
+  return cond();
+}
+
+// A window's pixels, top row first, as 0xRRGGBB.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned> px;
+  unsigned at(int x, int y) const { return px[size_t(y) * width + x]; }
+  bool operator==(const Image& o) const {
+    return width == o.width && height == o.height && px == o.px;
+  }
+};
+
+int Red(unsigned c) { return (c >> 16) & 0xff; }
+int Green(unsigned c) { return (c >> 8) & 0xff; }
+int Blue(unsigned c) { return c & 0xff; }
+bool IsTable(unsigned c) {  // (0, 0.7, 0)
+  return Red(c) < 16 && std::abs(Green(c) - 178) <= 3 && Blue(c) < 16;
+}
+bool IsWhite(unsigned c) {
+  return Red(c) > 235 && Green(c) > 235 && Blue(c) > 235;
+}
+bool IsRed(unsigned c) { return Red(c) > 235 && Green(c) < 20 && Blue(c) < 20; }
+
+struct Game {
+  pid_t pid = -1;
+  Window win = 0;
+};
+
+Window FindWindow(Window parent, const char* title) {
+  Window root_ret, parent_ret, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(dpy, parent, &root_ret, &parent_ret, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(dpy, children[i], &name) && name) {
+      if (std::strcmp(name, title) == 0) found = children[i];
+      XFree(name);
+    }
+    if (!found) found = FindWindow(children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+XWindowAttributes Attributes(Window w) {
+  XWindowAttributes a;
+  XGetWindowAttributes(dpy, w, &a);
+  return a;
+}
+
+Image Grab(Window w) {
+  const XWindowAttributes a = Attributes(w);
+  Image img;
+  XImage* x = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!x) return img;
+  img.width = a.width;
+  img.height = a.height;
+  img.px.resize(size_t(a.width) * a.height);
+  for (int y = 0; y < a.height; ++y)
+    for (int xx = 0; xx < a.width; ++xx)
+      img.px[size_t(y) * a.width + xx] =
+          static_cast<unsigned>(XGetPixel(x, xx, y)) & 0xffffff;
+  XDestroyImage(x);
+  return img;
+}
+
+bool Alive(const Game& g) { return waitpid(g.pid, nullptr, WNOHANG) == 0; }
+
+Game Launch() {
+  Game g;
+  g.pid = fork();
+  if (g.pid == 0) {
+    execl(game_path, game_path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const Window root = DefaultRootWindow(dpy);
+  WaitFor([&] { return (g.win = FindWindow(root, "Tumbrix")) != 0; }, 30);
+  if (g.win) {
+    WaitFor([&] { return Attributes(g.win).map_state == IsViewable; }, 30);
+    // The first frame is up when the object ball shows at the centre.
+    WaitFor(
+        [&] {
+          const Image img = Grab(g.win);
+          return img.width > 250 && IsRed(img.at(250, 250));
+        },
+        30);
+  }
+  return g;
+}
+
+// Waits for the game to end; returns its exit status, or -1.
+int WaitExit(Game& g, double seconds) {
+  int status = 0;
+  pid_t r = 0;
+  WaitFor([&] { return (r = waitpid(g.pid, &status, WNOHANG)) != 0; }, seconds);
+  if (r != g.pid) return -1;
+  g.pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Kill(Game& g) {
+  if (g.pid > 0) {
+    kill(g.pid, SIGKILL);
+    waitpid(g.pid, nullptr, 0);
+    g.pid = -1;
+  }
+}
+
+void MoveTo(int x, int y) {
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+  XFlush(dpy);
+}
+void Button(bool down) {
+  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
+  XFlush(dpy);
+}
+// Drags with the left button in small steps, leaving the button held.
+void PressAndDrag(int x0, int y0, int x1, int y1) {
+  MoveTo(x0, y0);
+  Sleep(50);
+  Button(true);
+  Sleep(50);
+  const int steps = 10;
+  for (int i = 1; i <= steps; ++i) {
+    MoveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    Sleep(20);
+  }
+}
+
+void Key(KeySym sym, bool shift) {
+  const KeyCode shift_code = XKeysymToKeycode(dpy, XK_Shift_L);
+  const KeyCode code = XKeysymToKeycode(dpy, sym);
+  if (shift) XTestFakeKeyEvent(dpy, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(dpy, shift_code, False, CurrentTime);
+  XFlush(dpy);
+}
+
+void Focus(const Game& g) {
+  MoveTo(400, 100);
+  XSetInputFocus(dpy, g.win, RevertToParent, CurrentTime);
+  XSync(dpy, False);
+}
+
+// Waits until the frame has not changed for a second and a half: the balls
+// are at rest. Calls seen() on every frame on the way.
+bool WaitStill(Window w, Image& out, double seconds,
+               const std::function<void(const Image&)>& seen = nullptr) {
+  Image last = Grab(w);
+  auto since = Clock::now();
+  return WaitFor(
+      [&] {
+        Image now = Grab(w);
+        if (seen) seen(now);
+        if (!(now == last)) {
+          last = std::move(now);
+          since = Clock::now();
+          return false;
+        }
+        out = last;
+        return Clock::now() - since > std::chrono::milliseconds(1500);
+      },
+      seconds, 50);
+}
+
+// The centre of the pixels that pass the test, in window pixels, and their
+// number.
+struct Blob {
+  double x = 0, y = 0;
+  long n = 0;
+};
+Blob Find(const Image& img, bool (*test)(unsigned)) {
+  Blob b;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (test(img.at(x, y))) {
+        b.x += x + 0.5;
+        b.y += y + 0.5;
+        ++b.n;
+      }
+  if (b.n) {
+    b.x /= b.n;
+    b.y /= b.n;
+  }
+  return b;
+}
+// Window pixels (top-left origin) of a 500 by 500 window to table units.
+double TableX(double px) { return px / 2.5 - 100; }
+double TableY(double py) { return 100 - py / 2.5; }
+
+// Formats a check's text with its measured figures, all doubles.
+template <typename... Figures>
+std::string Fmt(const char* format, Figures... figures) {
+  char s[200];
+  std::snprintf(s, sizeof s, format, static_cast<double>(figures)...);
+  return s;
+}
+
+void FirstFrameAndKeys() {
+  Game g = Launch();
+  Check(g.win != 0, "the game opens a window titled \"Tumbrix\"");
+  if (!g.win) return Kill(g);
+  const XWindowAttributes a = Attributes(g.win);
+  int sx = -1, sy = -1;
+  Window child;
+  XTranslateCoordinates(dpy, g.win, DefaultRootWindow(dpy), 0, 0, &sx, &sy,
+                        &child);
+  Check(a.width == 500 && a.height == 500,
+        Fmt("the window is 500 by 500 (%g by %g)", a.width, a.height));
+  Check(sx == 0 && sy == 0,
+        Fmt("the window is at the top-left (%g, %g)", sx, sy));
+
+  const Image img = Grab(g.win);
+  long wrong_table = 0, wrong_white = 0, wrong_red = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const double dw = std::hypot(x + 0.5 - 125, y + 0.5 - 375);
+      const double dr = std::hypot(x + 0.5 - 250, y + 0.5 - 250);
+      const unsigned c = img.at(x, y);
+      if (dw < 23 && !IsWhite(c)) ++wrong_white;
+      if (dr < 23 && !IsRed(c)) ++wrong_red;
+      if (dw > 27 && dr > 27 && !IsTable(c)) ++wrong_table;
+    }
+  Check(wrong_table == 0,
+        Fmt("outside the discs the table is green (0, 0.7, 0), no aim line "
+            "(%g wrong pixels)",
+            wrong_table));
+  Check(wrong_white == 0,
+        Fmt("a white disc of radius 25 px sits 125 px from the left and "
+            "bottom (%g wrong)",
+            wrong_white));
+  Check(wrong_red == 0,
+        Fmt("a red disc of radius 25 px sits at the centre (%g wrong)",
+            wrong_red));
+  const Blob white = Find(img, IsWhite), red = Find(img, IsRed);
+  Check(std::abs(white.x - 125) < 1 && std::abs(white.y - 375) < 1 &&
+            std::abs(white.n - 1963) < 60,
+        Fmt("the white disc is centred at (125, 375) from the top-left "
+            "(%.1f, %.1f)",
+            white.x, white.y));
+  Check(
+      std::abs(red.x - 250) < 1 && std::abs(red.y - 250) < 1,
+      Fmt("the red disc is centred in the window (%.1f, %.1f)", red.x, red.y));
+
+  Focus(g);
+  Key(XK_q, true);
+  Sleep(700);
+  Check(Alive(g), "Q leaves the game running");
+  Key(XK_q, false);
+  Check(WaitExit(g, 20) == 0, "q ends the game with status 0");
+  Kill(g);
+}
+
+void AimAndShoot() {
+  Game g = Launch();
+  if (!g.win) {
+    Check(false, "the game starts for the shot");
+    return Kill(g);
+  }
+  // Drag left by 100 pixels and hold the button.
+  PressAndDrag(250, 250, 150, 250);
+  bool line = WaitFor(
+      [&] {
+        const Image img = Grab(g.win);
+        for (int x = 30; x <= 95; ++x) {
+          bool any = false;
+          for (int y = 372; y <= 378; ++y) any = any || IsWhite(img.at(x, y));
+          if (!any) return false;
+        }
+        return !IsWhite(img.at(20, 375)) && !IsWhite(img.at(160, 375));
+      },
+      20);
+  Check(line,
+        "while the button is held, a white aim line runs from the cue "
+        "ball's centre along the drag, 100 px to the left");
+  Button(false);  // the shot: (0.4, 0), against the drag
+
+  Image rest;
+  bool moved = false;
+  const bool still = WaitStill(g.win, rest, 60, [&](const Image& img) {
+    moved = moved || !IsWhite(img.at(125, 375));
+  });
+  Check(moved && still, "the cue ball leaves and comes to rest");
+  const Blob white = Find(rest, IsWhite);
+  const double x = TableX(white.x), y = TableY(white.y);
+  Check(std::abs(x + 10) < 4 && std::abs(y + 50) < 1.5,
+        Fmt("after a bounce off each side wall it rests near (-10, -50): "
+            "(%.2f, %.2f)",
+            x, y));
+  const Blob red = Find(rest, IsRed);
+  Check(std::abs(red.x - 250) < 1 && std::abs(red.y - 250) < 1,
+        "the object ball was not touched");
+  Check(!IsWhite(rest.at(60, 375)), "the aim line is gone after the release");
+  Focus(g);
+  Key(XK_q, false);
+  Check(WaitExit(g, 20) == 0, "q ends the game with status 0 after a shot");
+  Kill(g);
+}
+
+void StrikeTheObjectBall() {
+  Game g = Launch();
+  if (!g.win) {
+    Check(false, "the game starts for the strike");
+    return Kill(g);
+  }
+  // Drag 50 px left and 50 px down: the shot (0.2, 0.2) at the centre.
+  PressAndDrag(250, 250, 200, 300);
+  Sleep(100);
+  Button(false);
+  Image rest;
+  bool red_moving = false;
+  const bool still = WaitStill(g.win, rest, 60, [&](const Image& img) {
+    const Blob red = Find(img, IsRed);
+    red_moving = red_moving || std::hypot(red.x - 250, red.y - 250) > 3;
+  });
+  Check(red_moving, "the object ball is seen moving");
+  Check(still, "both balls come to rest");
+  const Blob red = Find(rest, IsRed), white = Find(rest, IsWhite);
+  const double rx = TableX(red.x), ry = TableY(red.y);
+  Check(rx > 10 && ry > 10 && std::abs(rx - ry) < 3,
+        Fmt("the object ball rests up and to the right of the centre "
+            "(%.1f, %.1f)",
+            rx, ry));
+  const double wx = TableX(white.x), wy = TableY(white.y);
+  Check(
+      wx < -20 && wy < -20,
+      Fmt("the cue ball came back down and to the left (%.1f, %.1f)", wx, wy));
+  Focus(g);
+  Key(XK_q, false);
+  Check(WaitExit(g, 20) == 0, "q ends the game with status 0 after a strike");
+  Kill(g);
+}
+
+void Resize() {
+  Game g = Launch();
+  if (!g.win) {
+    Check(false, "the game starts for the resize");
+    return Kill(g);
+  }
+  XResizeWindow(dpy, g.win, 700, 400);
+  XSync(dpy, False);
+  const bool stretched = WaitFor(
+      [&] {
+        const Image img = Grab(g.win);
+        return img.width == 700 && img.height == 400 &&
+               IsRed(img.at(350, 200)) && IsTable(img.at(5, 5)) &&
+               IsTable(img.at(694, 394)) && IsWhite(img.at(175, 300));
+      },
+      20);
+  Check(stretched && Alive(g),
+        "a resized window keeps running, the table stretched over it");
+  Focus(g);
+  Key(XK_q, false);
+  Check(WaitExit(g, 20) == 0, "q ends the game with status 0 after a resize");
+  Kill(g);
+}
+
+int Screenshot(const char* out) {
+  Game g = Launch();
+  if (!g.win) return 1;
+  Image img;
+  WaitStill(g.win, img, 30);
+  FILE* f = std::fopen(out, "wb");
+  if (!f) return 1;
+  std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
+  for (unsigned c : img.px) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(Red(c)),
+                                  static_cast<unsigned char>(Green(c)),
+                                  static_cast<unsigned char>(Blue(c))};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  std::fclose(f);
+  Focus(g);
+  Key(XK_q, false);
+  const int status = WaitExit(g, 20);
+  Kill(g);
+  return status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool screenshot =
+      argc == 4 && std::strcmp(argv[1], "--screenshot") == 0;
+  if (!(argc == 2 || screenshot)) {
+    std::fprintf(stderr,
+                 "usage: e2e_driver [--screenshot OUT.ppm] PATH_TO_TUMBRIX\n");
+    return 2;
+  }
+  game_path = argv[argc - 1];
+  dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    std::fprintf(stderr, "e2e_driver: cannot open the display\n");
+    return 1;
+  }
+  int ev, er, major, minor;
+  if (!XTestQueryExtension(dpy, &ev, &er, &major, &minor)) {
+    std::fprintf(stderr, "e2e_driver: the display has no XTest\n");
+    return 1;
+  }
+  if (screenshot) return Screenshot(argv[2]);
+
+  FirstFrameAndKeys();
+  AimAndShoot();
+  StrikeTheObjectBall();
+  Resize();
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
