@@ -1,0 +1,255 @@
+// Benchmarks of the real game against real freeglut and Mesa. The game's own
+// main opens the window as usual; this file supplies glutMainLoop, which
+// takes over from there and measures instead of dispatching events.
+//
+//   scripts/bench.sh [google benchmark flags]
+//
+// It reports, from one run: the clock read, a tick with both balls moving
+// and one with both at rest, a frame and a bare frame (clear and swap), and
+// the heap allocations made during ticks and frames; then the ratios.
+
+#include <GL/freeglut.h>  // glutMainLoopEvent, to map the window
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ball.h"
+#include "color.h"
+#include "geom2.h"
+
+// The game's world and callbacks (main.cpp).
+extern Ball ball;
+extern Ball ball2;
+extern point2 mouse_down;
+void display();
+void idle();
+
+// ---- Allocation counting -------------------------------------------------
+// malloc and its kin are interposed here and passed on to glibc. Every call
+// is counted while counting is on; calls made directly from code of this
+// executable (the game's, through operator new as well) are counted apart.
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+extern char __executable_start;
+extern char etext;
+}
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> all_allocations{0};
+std::atomic<long> own_allocations{0};
+
+inline void Count(const void* caller) {
+  if (!counting.load(std::memory_order_relaxed)) return;
+  all_allocations.fetch_add(1, std::memory_order_relaxed);
+  const char* c = static_cast<const char*>(caller);
+  if (c >= &__executable_start && c < &etext)
+    own_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+  Count(__builtin_return_address(0));
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+  Count(__builtin_return_address(0));
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+  Count(__builtin_return_address(0));
+  return __libc_realloc(p, n);
+}
+void* memalign(size_t align, size_t n) {
+  Count(__builtin_return_address(0));
+  return __libc_memalign(align, n);
+}
+void* aligned_alloc(size_t align, size_t n) {
+  Count(__builtin_return_address(0));
+  return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, size_t align, size_t n) {
+  Count(__builtin_return_address(0));
+  *out = __libc_memalign(align, n);
+  return *out ? 0 : 12;  // ENOMEM
+}
+void free(void* p) { __libc_free(p); }
+}
+
+void* operator new(size_t n) {
+  Count(__builtin_return_address(0));
+  if (void* p = __libc_malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+  Count(__builtin_return_address(0));
+  if (void* p = __libc_malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+
+namespace {
+
+// ---- World set-ups --------------------------------------------------------
+
+// Both balls moving on parallel lines 100 units apart, never touching.
+void StartBothMoving() {
+  ball = Ball(point2(-50, -50), color(1, 1, 1));
+  ball2 = Ball(point2(50, 50), color(1, 0, 0));
+  ball.set_velocity(vec2(0.05f, 0.0f));
+  ball2.set_velocity(vec2(-0.05f, 0.0f));
+}
+
+void StartBothAtRest() {
+  ball = Ball(point2(-50, -50), color(1, 1, 1));
+  ball2 = Ball(point2(), color(1, 0, 0));
+}
+
+// ---- Benchmarks -----------------------------------------------------------
+
+void BM_ClockRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(glutGet(GLUT_ELAPSED_TIME));
+}
+BENCHMARK(BM_ClockRead);
+
+void BM_TickMoving(benchmark::State& state) {
+  long moving = 0, ticks = 0;
+  StartBothMoving();
+  for (auto _ : state) {
+    // Restarted long before the balls could stop (they slide 250 ms).
+    if ((++ticks & 1023) == 0) StartBothMoving();
+    idle();
+    moving += ball.active() && ball2.active();
+  }
+  state.counters["both_moving"] =
+      benchmark::Counter(static_cast<double>(moving) / ticks);
+}
+BENCHMARK(BM_TickMoving);
+
+void BM_TickAtRest(benchmark::State& state) {
+  StartBothAtRest();
+  for (auto _ : state) idle();
+}
+BENCHMARK(BM_TickAtRest);
+
+void BM_Frame(benchmark::State& state) {
+  StartBothAtRest();
+  mouse_down = point2();
+  for (auto _ : state) display();
+}
+BENCHMARK(BM_Frame)->MinTime(2.0);
+
+void BM_BareFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glutSwapBuffers();
+  }
+}
+BENCHMARK(BM_BareFrame)->MinTime(2.0);
+
+// Keeps the time per iteration of every benchmark, for the ratios.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  Reporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration)
+        ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> ns;
+};
+
+struct Allocations {
+  long all, own;
+};
+template <typename F>
+Allocations CountDuring(long times, F f) {
+  all_allocations = 0;
+  own_allocations = 0;
+  counting = true;
+  for (long i = 0; i < times; ++i) f();
+  counting = false;
+  return {all_allocations.load(), own_allocations.load()};
+}
+
+std::vector<std::string> CommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(in, arg, '\0')) args.push_back(arg);
+  return args;
+}
+
+}  // namespace
+
+// Takes over from the game's main once its window is open.
+extern "C" void glutMainLoop() {
+  for (int i = 0; i < 20; ++i) glutMainLoopEvent();  // map and first frame
+
+  std::vector<std::string> args = CommandLine();
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  int argc = static_cast<int>(argv.size());
+  benchmark::Initialize(&argc, argv.data());
+
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  // Allocations, after warming up the frame path.
+  for (int i = 0; i < 50; ++i) display();
+  StartBothMoving();
+  const Allocations moving = CountDuring(100000, [] { idle(); });
+  StartBothAtRest();
+  const Allocations resting = CountDuring(100000, [] { idle(); });
+  const Allocations frames = CountDuring(500, [] { display(); });
+  // The counter itself: one allocation made here must count as our own.
+  const Allocations probe = CountDuring(1, [] {
+    int* p = new int(1);
+    benchmark::DoNotOptimize(p);
+    delete p;
+  });
+
+  // Benchmark names may carry options after a slash.
+  auto ns = [&](const std::string& name) {
+    for (const auto& entry : reporter.ns)
+      if (entry.first == name || entry.first.rfind(name + "/", 0) == 0)
+        return entry.second;
+    return 0.0;
+  };
+  const double clock2 = 2 * ns("BM_ClockRead");
+  std::printf("\nratios (target)\n");
+  std::printf("  moving tick / two clock reads  %.2f  (<= 1.6)\n",
+              ns("BM_TickMoving") / clock2);
+  std::printf("  resting tick / two clock reads %.2f\n",
+              ns("BM_TickAtRest") / clock2);
+  std::printf("  frame / bare frame             %.3f  (<= 1.1)\n",
+              ns("BM_Frame") / ns("BM_BareFrame"));
+  std::printf("allocations\n");
+  std::printf("  100000 moving ticks:  %ld (%ld by the game)\n", moving.all,
+              moving.own);
+  std::printf("  100000 resting ticks: %ld (%ld by the game)\n", resting.all,
+              resting.own);
+  std::printf("  500 frames:           %ld (%ld by the game)\n", frames.all,
+              frames.own);
+  std::printf("  counter check:        %ld (%ld own), expected 1 (1 own)\n",
+              probe.all, probe.own);
+  std::exit(0);
+}

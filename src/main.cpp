@@ -21,8 +21,10 @@ const int window_height = 500;
 bb2 bb(-100, -100, 200, 200);
 point2 mouse_down;  // press position in pixels; the origin means no drag
 point2 cur_mouse;   // latest pointer position of the drag, in pixels
-Ball ball(point2(-50, -50), color(1, 1, 1));
-Ball ball2(point2(), color(1, 0, 0));
+// Each ball starts a cache line of its own: the tick stores a position and
+// reads it back at once, and a position split across two lines would stall.
+alignas(64) Ball ball(point2(-50, -50), color(1, 1, 1));
+alignas(64) Ball ball2(point2(), color(1, 0, 0));
 
 // Maps a window pixel position (origin at the lower left) to table units.
 point2 win2obj(const point2& p) {
@@ -118,14 +120,18 @@ void idle() {
   if (bounce_off_walls(ball)) update = false;
   if (bounce_off_walls(ball2)) update2 = false;
 
-  // A last good position must stay clear of the other ball too: when the
-  // positions that would be committed touch, neither ball commits.
-  const point2& next = update ? ball.pos() : ball.last_good_pos();
-  const point2& next2 = update2 ? ball2.pos() : ball2.last_good_pos();
-  if ((next - next2).length() > ball.radius() + ball2.radius()) {
-    if (update) ball.update_last_good_pos();
-    if (update2) ball2.update_last_good_pos();
+  // A last good position must stay clear of the other ball too. When only
+  // one ball commits, the other has gone back to its last good position,
+  // which the contact test did not see: if the two would touch, neither
+  // commits. (When both commit, the contact test has just found them apart.)
+  if (update != update2) {
+    const point2& moved = update ? ball.pos() : ball2.pos();
+    const point2& kept = update ? ball2.last_good_pos() : ball.last_good_pos();
+    if (!((moved - kept).length() > ball.radius() + ball2.radius()))
+      update = update2 = false;
   }
+  if (update) ball.update_last_good_pos();
+  if (update2) ball2.update_last_good_pos();
 
   if (ball.active() || ball2.active()) glutPostRedisplay();
 }

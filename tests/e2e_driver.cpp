@@ -199,6 +199,24 @@ void Focus(const Game& g) {
   XSync(dpy, False);
 }
 
+// Starts a game for a scenario; false when it opened no window.
+bool Start(Game& g, const char* scenario) {
+  g = Launch();
+  if (g.win) return true;
+  Check(false, std::string("the game starts for ") + scenario);
+  Kill(g);
+  return false;
+}
+
+// Ends a game with q and checks that it exits with status 0.
+void Quit(Game& g, const char* after) {
+  Focus(g);
+  Key(XK_q, false);
+  Check(WaitExit(g, 20) == 0,
+        std::string("q ends the game with status 0") + after);
+  Kill(g);
+}
+
 // Waits until the frame has not changed for a second and a half: the balls
 // are at rest. Calls seen() on every frame on the way.
 bool WaitStill(Window w, Image& out, double seconds,
@@ -303,17 +321,12 @@ void FirstFrameAndKeys() {
   Key(XK_q, true);
   Sleep(700);
   Check(Alive(g), "Q leaves the game running");
-  Key(XK_q, false);
-  Check(WaitExit(g, 20) == 0, "q ends the game with status 0");
-  Kill(g);
+  Quit(g, "");
 }
 
 void AimAndShoot() {
-  Game g = Launch();
-  if (!g.win) {
-    Check(false, "the game starts for the shot");
-    return Kill(g);
-  }
+  Game g;
+  if (!Start(g, "the shot")) return;
   // Drag left by 100 pixels and hold the button.
   PressAndDrag(250, 250, 150, 250);
   bool line = WaitFor(
@@ -348,18 +361,12 @@ void AimAndShoot() {
   Check(std::abs(red.x - 250) < 1 && std::abs(red.y - 250) < 1,
         "the object ball was not touched");
   Check(!IsWhite(rest.at(60, 375)), "the aim line is gone after the release");
-  Focus(g);
-  Key(XK_q, false);
-  Check(WaitExit(g, 20) == 0, "q ends the game with status 0 after a shot");
-  Kill(g);
+  Quit(g, " after a shot");
 }
 
 void StrikeTheObjectBall() {
-  Game g = Launch();
-  if (!g.win) {
-    Check(false, "the game starts for the strike");
-    return Kill(g);
-  }
+  Game g;
+  if (!Start(g, "the strike")) return;
   // Drag 50 px left and 50 px down: the shot (0.2, 0.2) at the centre.
   PressAndDrag(250, 250, 200, 300);
   Sleep(100);
@@ -382,18 +389,12 @@ void StrikeTheObjectBall() {
   Check(
       wx < -20 && wy < -20,
       Fmt("the cue ball came back down and to the left (%.1f, %.1f)", wx, wy));
-  Focus(g);
-  Key(XK_q, false);
-  Check(WaitExit(g, 20) == 0, "q ends the game with status 0 after a strike");
-  Kill(g);
+  Quit(g, " after a strike");
 }
 
 void Resize() {
-  Game g = Launch();
-  if (!g.win) {
-    Check(false, "the game starts for the resize");
-    return Kill(g);
-  }
+  Game g;
+  if (!Start(g, "the resize")) return;
   XResizeWindow(dpy, g.win, 700, 400);
   XSync(dpy, False);
   const bool stretched = WaitFor(
@@ -406,10 +407,7 @@ void Resize() {
       20);
   Check(stretched && Alive(g),
         "a resized window keeps running, the table stretched over it");
-  Focus(g);
-  Key(XK_q, false);
-  Check(WaitExit(g, 20) == 0, "q ends the game with status 0 after a resize");
-  Kill(g);
+  Quit(g, " after a resize");
 }
 
 int Screenshot(const char* out) {
