@@ -8,11 +8,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBRIX_STRICT=ON
 cmake --build build -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTUMBRIX_SANITIZE=ON \
-  -DTUMBRIX_GAME=OFF
+  -DTUMBRIX_GAME=OFF -DTUMBRIX_STRICT=ON
 cmake --build build-asan -j"$jobs"
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
