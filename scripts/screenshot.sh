@@ -4,9 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-command -v convert >/dev/null || {
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq imagemagick
-}
+if ! command -v convert >/dev/null; then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq imagemagick
+fi
 cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target tumbrix e2e_driver
 ppm=$(mktemp --suffix=.ppm)

@@ -159,6 +159,15 @@ TEST_F(Frame, PressWithoutMovementDrawsAZeroLengthLine) {
   EXPECT_EQ(line[0].args, line[1].args);
 }
 
+TEST_F(Frame, PressStoredAtTheOriginShowsNoAimLineYetTheReleaseShoots) {
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 500);  // only a taller window can
+  mousemotion(40, 480);
+  EXPECT_TRUE(AimLine().empty());
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 40, 480);
+  EXPECT_TRUE(ball.active());
+  EXPECT_LT(ball.vec().x(), 0.0f);
+}
+
 TEST_F(Frame, OtherButtonsDragWithRedrawsButNoAimLine) {
   for (int button : {GLUT_MIDDLE_BUTTON, GLUT_RIGHT_BUTTON}) {
     fake_glut::reset_counters();
