@@ -4,6 +4,9 @@
 //
 //   scripts/bench.sh [google benchmark flags]
 //
+// Each benchmark runs 7 times and the ratios are taken between medians; a
+// later --benchmark_repetitions=N overrides that.
+//
 // It reports, from one run: the clock read, a tick with both balls moving
 // and one with both at rest, a frame and a bare frame (clear and swap), and
 // the heap allocations made during ticks and frames; then the ratios.
@@ -13,6 +16,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -154,7 +158,7 @@ void BM_Frame(benchmark::State& state) {
   mouse_down = point2();
   for (auto _ : state) display();
 }
-BENCHMARK(BM_Frame)->MinTime(2.0);
+BENCHMARK(BM_Frame)->MinTime(0.5);
 
 void BM_BareFrame(benchmark::State& state) {
   for (auto _ : state) {
@@ -162,19 +166,50 @@ void BM_BareFrame(benchmark::State& state) {
     glutSwapBuffers();
   }
 }
-BENCHMARK(BM_BareFrame)->MinTime(2.0);
+BENCHMARK(BM_BareFrame)->MinTime(0.5);
+
+// A frame and a bare frame in turn, so that a drift of the machine or of the
+// X server weighs on both alike; the ratio of their sums is the figure.
+void BM_FrameAgainstBare(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  StartBothAtRest();
+  mouse_down = point2();
+  Clock::duration frame{}, bare{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    display();
+    const auto t1 = Clock::now();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glutSwapBuffers();
+    const auto t2 = Clock::now();
+    frame += t1 - t0;
+    bare += t2 - t1;
+  }
+  state.counters["ratio"] = std::chrono::duration<double>(frame).count() /
+                            std::chrono::duration<double>(bare).count();
+}
+BENCHMARK(BM_FrameAgainstBare)->MinTime(0.5);
 
 // Keeps the time per iteration of every benchmark, for the ratios.
 class Reporter : public benchmark::ConsoleReporter {
  public:
   Reporter() : ConsoleReporter(OO_Tabular) {}
+  // Keeps the median of repeated runs, or the one run.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const bool median =
+          r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1)) {
+        ns[r.run_name.function_name] = r.GetAdjustedRealTime();
+        const auto ratio = r.counters.find("ratio");
+        if (ratio != r.counters.end())
+          ratios[r.run_name.function_name] = ratio->second.value;
+      }
+    }
   }
   std::map<std::string, double> ns;
+  std::map<std::string, double> ratios;
 };
 
 struct Allocations {
@@ -204,7 +239,11 @@ std::vector<std::string> CommandLine() {
 extern "C" void glutMainLoop() {
   for (int i = 0; i < 20; ++i) glutMainLoopEvent();  // map and first frame
 
+  // The machine may be shared: by default every benchmark is repeated and
+  // the ratios are taken between medians.
   std::vector<std::string> args = CommandLine();
+  args.insert(args.begin() + 1, {"--benchmark_repetitions=7",
+                                 "--benchmark_display_aggregates_only=true"});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   int argc = static_cast<int>(argv.size());
@@ -227,20 +266,16 @@ extern "C" void glutMainLoop() {
     delete p;
   });
 
-  // Benchmark names may carry options after a slash.
-  auto ns = [&](const std::string& name) {
-    for (const auto& entry : reporter.ns)
-      if (entry.first == name || entry.first.rfind(name + "/", 0) == 0)
-        return entry.second;
-    return 0.0;
-  };
+  auto ns = [&](const char* name) { return reporter.ns[name]; };
   const double clock2 = 2 * ns("BM_ClockRead");
   std::printf("\nratios (target)\n");
   std::printf("  moving tick / two clock reads  %.2f  (<= 1.6)\n",
               ns("BM_TickMoving") / clock2);
   std::printf("  resting tick / two clock reads %.2f\n",
               ns("BM_TickAtRest") / clock2);
-  std::printf("  frame / bare frame             %.3f  (<= 1.1)\n",
+  std::printf("  frame / bare frame, in turn    %.3f  (<= 1.1)\n",
+              reporter.ratios["BM_FrameAgainstBare"]);
+  std::printf("  frame / bare frame, apart      %.3f\n",
               ns("BM_Frame") / ns("BM_BareFrame"));
   std::printf("allocations\n");
   std::printf("  100000 moving ticks:  %ld (%ld by the game)\n", moving.all,
