@@ -133,21 +133,17 @@ class bb2 {
   /// trying bottom, right, top, left and keeping the earlier on a tie.
   /// When no distance wins, as for a non-number p, both points are origins.
   std::pair<point2, point2> closest_line(const point2& p) const {
+    // The corners share their coordinates exactly, so each edge is measured
+    // through, and returned as, the pair of its stored corners.
+    const std::pair<point2, point2> edges[4] = {
+        {ll, lr}, {lr, ur}, {ur, ul}, {ul, ll}};
     std::pair<point2, point2> best;
     float best_distance = 3.4028235e38f;
-    const point2 lower_right(ur.x(), ll.y());
-    const point2 upper_left(ll.x(), ur.y());
-    const std::pair<point2, point2> edges[4] = {{ll, lower_right},
-                                                {lower_right, ur},
-                                                {ur, upper_left},
-                                                {upper_left, ll}};
-    const point2* const measured[4][2] = {
-        {&ll, &lr}, {&lr, &ur}, {&ur, &ul}, {&ul, &ll}};
-    for (int i = 0; i < 4; ++i) {
-      const float d = distance(p, *measured[i][0], *measured[i][1]);
+    for (const std::pair<point2, point2>& edge : edges) {
+      const float d = distance(p, edge.first, edge.second);
       if (d < best_distance) {
         best_distance = d;
-        best = edges[i];
+        best = edge;
       }
     }
     return best;

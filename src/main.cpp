@@ -21,10 +21,8 @@ const int window_height = 500;
 bb2 bb(-100, -100, 200, 200);
 point2 mouse_down;  // press position in pixels; the origin means no drag
 point2 cur_mouse;   // latest pointer position of the drag, in pixels
-// Each ball starts a cache line of its own: the tick stores a position and
-// reads it back at once, and a position split across two lines would stall.
-alignas(64) Ball ball(point2(-50, -50), color(1, 1, 1));
-alignas(64) Ball ball2(point2(), color(1, 0, 0));
+Ball ball(point2(-50, -50), color(1, 1, 1));
+Ball ball2(point2(), color(1, 0, 0));
 
 // Maps a window pixel position (origin at the lower left) to table units.
 point2 win2obj(const point2& p) {

@@ -115,13 +115,9 @@ int RunProgram(const uint8_t* data, size_t size) {
   return 0;
 }
 
-WorldSnapshot startup_world;
-
 }  // namespace
 
-const WorldSnapshot& initial_world() { return startup_world; }
-
 int run_main_loop(int argc, char** argv) {
-  startup_world = WorldSnapshot::take();
+  initial_world();
   return LLVMFuzzerRunDriver(&argc, &argv, RunProgram);
 }

@@ -44,19 +44,19 @@ class Soak {
 
   // Plays until the tick budget is spent, then lets the balls come to rest.
   bool Run(long tick_budget) {
-    initial_world().restore();
-    fake_glut::set_time(0);
-    fake_glut::set_step_per_read(0);
-    Observe();
+    NewGame();
     while (ticks_ < tick_budget && ok_) {
       PickSchedule();
       const long n = Uniform(0, 400);
       for (long i = 0; i < n && ok_; ++i) Tick();
       Shoot();
       if (Uniform(0, 19) == 0) RunToRest();
-      // A game runs for days before the float clock loses milliseconds;
-      // well before that, start a new game with the clock back at 0.
-      if (fake_glut::time() > (1 << 22) && ok_) Restart();
+      // The float clock keeps whole milliseconds for 2^24 ms, about 4.7
+      // hours; well before that, let the balls rest and start a new game.
+      if (fake_glut::time() > (1 << 22) && ok_) {
+        RunToRest();
+        NewGame();
+      }
     }
     if (ok_) RunToRest();
     std::printf(
@@ -150,10 +150,11 @@ class Soak {
     if (ok_) ++rests_;
   }
 
-  void Restart() {
-    RunToRest();
+  // The world of program start, with the clock at 0.
+  void NewGame() {
     initial_world().restore();
     fake_glut::set_time(0);
+    fake_glut::set_step_per_read(0);
     Observe();
   }
 
@@ -221,14 +222,10 @@ class Soak {
   Slide slides_[2];
 };
 
-WorldSnapshot startup_world;
-
 }  // namespace
 
-const WorldSnapshot& initial_world() { return startup_world; }
-
 int run_main_loop(int argc, char** argv) {
-  startup_world = WorldSnapshot::take();
+  initial_world();
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];

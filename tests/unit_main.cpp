@@ -6,14 +6,8 @@
 #include "fake_glut.h"
 #include "test_world.h"
 
-namespace {
-WorldSnapshot startup_world;
-}
-
-const WorldSnapshot& initial_world() { return startup_world; }
-
 int run_main_loop(int argc, char** argv) {
-  startup_world = WorldSnapshot::take();
+  initial_world();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -90,9 +90,13 @@ struct WorldSnapshot {
   }
 };
 
-/// The world as main left it when it entered the main loop; each program
-/// built on the stand-in takes it first thing in run_main_loop.
-const WorldSnapshot& initial_world();
+/// Returns the world as main left it when it entered the main loop: the first
+/// call takes it, so each program built on the stand-in calls this first
+/// thing in run_main_loop.
+inline const WorldSnapshot& initial_world() {
+  static const WorldSnapshot start = WorldSnapshot::take();
+  return start;
+}
 
 /// Returns whether two ball states are the same to the bit.
 inline bool same_bits(const BallState& a, const BallState& b) {
