@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "ball.h"
 
 #include <GL/glut.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "common.h"
 
@@ -20,8 +22,17 @@ int sign(T value) {
   return 0;
 }
 
-// Returns the GLUT clock in milliseconds as a float.
-float now() { return static_cast<float>(glutGet(GLUT_ELAPSED_TIME)); }
+// Returns the GLUT clock: milliseconds since glutInit, wrapping as an int.
+int now() { return glutGet(GLUT_ELAPSED_TIME); }
+
+// Returns the milliseconds from the reading since to the reading until as a
+// float. The difference is taken modulo 2^32 first, so it is exact at any
+// uptime and across the clock's wrap; a float of the readings themselves
+// would lose whole milliseconds after 2^24 ms, about 4.7 hours.
+float span(int since, int until) {
+  return static_cast<float>(static_cast<std::uint32_t>(until) -
+                            static_cast<std::uint32_t>(since));
+}
 
 }  // namespace
 
@@ -60,8 +71,8 @@ void Ball::set_velocity(const vec2& v) {
 }
 
 void Ball::update() {
-  const float t = now();
-  const float time_h = t - _t;
+  const int t = now();
+  const float time_h = span(_t, t);
   vec2 v(_v.x() + _a.x() * time_h, _v.y() + _a.y() * time_h);
   // The ball stops in the step in which its motion would reverse.
   if (sign(v.x()) != sign(_v.x()) || sign(v.y()) != sign(_v.y())) {
@@ -89,8 +100,8 @@ bool Ball::update(Ball* other) {
   const float energy = _v.length();
 
   set_velocity((energy / 2) * r.normalized());
-  _pos = _last_good_pos;
+  revert_pos();
   other->set_velocity((energy / 2) * u.normalized());
-  other->_pos = other->_last_good_pos;
+  other->revert_pos();
   return true;
 }

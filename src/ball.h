@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TUMBRIX_BALL_H
 #define TUMBRIX_BALL_H
 
@@ -16,8 +17,8 @@ class Ball {
         _v(0.0f, 0.0f),
         _pos(pos),
         _last_good_pos(pos),
-        _t0(0.0f),
-        _t(0.0f),
+        _t0(0),
+        _t(0),
         _color(c) {}
 
   /// Returns the current centre.
@@ -38,7 +39,9 @@ class Ball {
 
   /// Gives the ball velocity v, decelerating against it from now on.
   void set_velocity(const vec2& v);
-  /// Takes one motion step up to the present moment of the clock.
+  /// Takes one motion step up to the present moment of the clock. The span
+  /// is the exact difference of two clock readings, right across the
+  /// clock's wrap, converted to float only then.
   void update();
   /// Returns whether the ball moves: a component of the velocity is nonzero
   /// (a non-number counts as nonzero, -0 as zero).
@@ -55,8 +58,8 @@ class Ball {
   vec2 _v;
   point2 _pos;
   point2 _last_good_pos;
-  float _t0;
-  float _t;
+  int _t0;  // clock reading of the last velocity change
+  int _t;   // clock reading of the last motion step or velocity change
   color _color;
 };
 

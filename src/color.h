@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TUMBRIX_COLOR_H
 #define TUMBRIX_COLOR_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TUMBRIX_COMMON_H
 #define TUMBRIX_COMMON_H
 

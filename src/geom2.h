@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TUMBRIX_GEOM2_H
 #define TUMBRIX_GEOM2_H
 
@@ -6,6 +7,7 @@
 // Every operation rounds in the order written; nothing here allocates.
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 /// A direction in the plane: x, y and w = 0.
@@ -46,7 +48,8 @@ class vec2 {
     return vec2(_v[0] + v._v[0], _v[1] + v._v[1]);
   }
 
-  /// Returns this + (v * -1).
+  /// Returns the componentwise difference. It is formed as this + v * -1,
+  /// which rounds the same as subtracting directly.
   vec2 operator-(const vec2& v) const { return *this + v * -1.0f; }
 
   /// Returns this vector scaled by f.
@@ -133,12 +136,12 @@ class bb2 {
   /// trying bottom, right, top, left and keeping the earlier on a tie.
   /// When no distance wins, as for a non-number p, both points are origins.
   std::pair<point2, point2> closest_line(const point2& p) const {
-    // The corners share their coordinates exactly, so each edge is measured
-    // through, and returned as, the pair of its stored corners.
+    // Each edge is both measured and returned as its two stored corners,
+    // taken counter-clockwise.
     const std::pair<point2, point2> edges[4] = {
         {ll, lr}, {lr, ur}, {ur, ul}, {ul, ll}};
     std::pair<point2, point2> best;
-    float best_distance = 3.4028235e38f;
+    float best_distance = std::numeric_limits<float>::max();
     for (const std::pair<point2, point2>& edge : edges) {
       const float d = distance(p, edge.first, edge.second);
       if (d < best_distance) {

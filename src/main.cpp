@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tumbrix: a cue ball and an object ball on a square green table, seen from
 // above. Drag with the left button to aim, release to shoot, q to quit.
 
@@ -9,6 +10,7 @@
 #include "ball.h"
 #include "color.h"
 #include "geom2.h"
+#include "window_system.h"
 
 // Shot speed, in table units per millisecond, per window pixel of drag.
 const double vel_f = 0.004;
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
   glutInitWindowSize(window_width, window_height);
   glutInitWindowPosition(0, 0);
   glutCreateWindow("Tumbrix");
+  set_window_class();
+  request_unsynced_swaps();
   glutDisplayFunc(display);
   glutKeyboardFunc(keyboard);
   glutMouseFunc(mouse);

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "test_world.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -23,26 +25,28 @@ const Call* Find(const std::vector<Call>& calls, const std::string& name) {
   return nullptr;
 }
 
-// The shot as the design computes it, written out in single precision.
-vec2 ExpectedShot(float press_x, float press_y, float up_x, float up_y) {
-  const float dx = press_x - up_x, dy = press_y - up_y;
-  const float len =
-      static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-  const float r = 1.0f / len;
-  const float f = static_cast<float>(0.004);
-  return vec2(((dx * r) * len) * f, ((dy * r) * len) * f);
-}
-
 TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
-  const std::vector<std::string> expected = {
-      "glutInit",           "glutInitDisplayMode",
-      "glutInitWindowSize", "glutInitWindowPosition",
-      "glutCreateWindow",   "glutDisplayFunc",
-      "glutKeyboardFunc",   "glutMouseFunc",
-      "glutMotionFunc",     "glutIdleFunc",
-      "glClearColor",       "glMatrixMode",
-      "glLoadIdentity",     "gluOrtho2D",
-      "glMatrixMode",       "glutMainLoop"};
+  const std::vector<std::string> expected = {"glutInit",
+                                             "glutInitDisplayMode",
+                                             "glutInitWindowSize",
+                                             "glutInitWindowPosition",
+                                             "glutCreateWindow",
+                                             "XSetClassHint",
+                                             "XFlush",
+                                             "glXQueryExtensionsString",
+                                             "glXGetProcAddressARB",
+                                             "glXSwapIntervalEXT",
+                                             "glutDisplayFunc",
+                                             "glutKeyboardFunc",
+                                             "glutMouseFunc",
+                                             "glutMotionFunc",
+                                             "glutIdleFunc",
+                                             "glClearColor",
+                                             "glMatrixMode",
+                                             "glLoadIdentity",
+                                             "gluOrtho2D",
+                                             "glMatrixMode",
+                                             "glutMainLoop"};
   const auto& calls = fake_glut::startup_calls();
   ASSERT_EQ(Names(calls), expected);
   EXPECT_EQ(calls[1].args, (std::vector<double>{GLUT_RGB | GLUT_DOUBLE}));
@@ -50,10 +54,13 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   EXPECT_EQ(calls[2].args, (std::vector<double>{500, 500}));
   EXPECT_EQ(calls[3].args, (std::vector<double>{0, 0}));
   EXPECT_EQ(calls[4].text, "Tumbrix");
-  EXPECT_EQ(calls[10].args, (std::vector<double>{0, 0.7f, 0, 1}));
-  EXPECT_EQ(calls[11].args, (std::vector<double>{GL_PROJECTION}));
-  EXPECT_EQ(calls[13].args, (std::vector<double>{-100, 100, -100, 100}));
-  EXPECT_EQ(calls[14].args, (std::vector<double>{GL_MODELVIEW}));
+  EXPECT_EQ(calls[5].text, "tumbrix/Tumbrix") << "the window's WM_CLASS";
+  EXPECT_EQ(calls[9].args, (std::vector<double>{0x2a, 0}))
+      << "swap interval 0 on the window, asked once";
+  EXPECT_EQ(calls[15].args, (std::vector<double>{0, 0.7f, 0, 1}));
+  EXPECT_EQ(calls[16].args, (std::vector<double>{GL_PROJECTION}));
+  EXPECT_EQ(calls[18].args, (std::vector<double>{-100, 100, -100, 100}));
+  EXPECT_EQ(calls[19].args, (std::vector<double>{GL_MODELVIEW}));
 
   const auto& cb = fake_glut::callbacks();
   EXPECT_EQ(cb.display, &display);
@@ -65,37 +72,61 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
 
 TEST(Startup, WorldStartsWithTheCueBallAtMinusFiftyAndNoDrag) {
   const WorldSnapshot& w = initial_world();
-  EXPECT_EQ(w.cue.pos[0], -50.0f);
-  EXPECT_EQ(w.cue.pos[1], -50.0f);
-  EXPECT_EQ(w.cue.rgba[0] + w.cue.rgba[1] + w.cue.rgba[2], 3.0f);
-  EXPECT_EQ(w.object.pos[0], 0.0f);
-  EXPECT_EQ(w.object.pos[1], 0.0f);
-  EXPECT_EQ(w.object.rgba[0], 1.0f);
-  EXPECT_EQ(w.object.rgba[1] + w.object.rgba[2], 0.0f);
-  EXPECT_EQ(w.object.rgba[3], 1.0f);
-  EXPECT_EQ(w.down.x() + w.down.y() + w.drag.x() + w.drag.y(), 0.0f);
-  EXPECT_EQ(w.cue.t0 + w.cue.t + w.object.t0 + w.object.t, 0.0f);
+  EXPECT_EQ(w.cue.pos.x(), -50.0f);
+  EXPECT_EQ(w.cue.pos.y(), -50.0f);
+  EXPECT_EQ(w.object.pos.x(), 0.0f);
+  EXPECT_EQ(w.object.pos.y(), 0.0f);
+  struct Rgba {
+    const char* ball;
+    const color& c;
+    float r, g, b;
+  };
+  for (const Rgba& c : {Rgba{"cue", w.cue.rgba, 1, 1, 1},
+                        Rgba{"object", w.object.rgba, 1, 0, 0}}) {
+    SCOPED_TRACE(c.ball);
+    EXPECT_EQ(c.c.get()[0], c.r);
+    EXPECT_EQ(c.c.get()[1], c.g);
+    EXPECT_EQ(c.c.get()[2], c.b);
+    EXPECT_EQ(c.c.get()[3], 1.0f);
+  }
+  for (const point2& p : {w.down, w.drag}) {
+    EXPECT_EQ(p.x(), 0.0f);
+    EXPECT_EQ(p.y(), 0.0f);
+  }
+  for (const BallState* b : {&w.cue, &w.object}) {
+    EXPECT_EQ(b->t0, 0);
+    EXPECT_EQ(b->t, 0);
+  }
 }
 
-TEST(Win2Obj, MapsPixelsToTableUnits) {
+TEST(Win2Obj, MapsEveryPixelDividingFirst) {
+  // Dividing first rounds differently from multiplying first for about one
+  // pixel in five; every pixel of an axis is checked against the order of
+  // operations the game uses.
+  for (int px = 0; px <= 500; ++px) {
+    const float f = static_cast<float>(px);
+    const point2 p = win2obj(point2(f, f));
+    const float expected = f / 500.0f * 200.0f - 100.0f;
+    ASSERT_EQ(p.x(), expected) << "pixel x " << px;
+    ASSERT_EQ(p.y(), expected) << "pixel y " << px;
+  }
   struct Case {
     float px, py, x, y;
   };
   for (const Case& c :
        {Case{0, 0, -100, -100}, Case{250, 250, 0, 0}, Case{500, 500, 100, 100},
-        Case{1, 499, -99.6f, 99.6f}, Case{-250, 750, -200, 200}}) {
+        Case{1, 499, -99.5999985f, 99.6000061f}, Case{-250, 750, -200, 200}}) {
     const point2 p = win2obj(point2(c.px, c.py));
-    EXPECT_EQ(p.x(), c.px / 500.0f * 200.0f - 100.0f);
-    EXPECT_EQ(p.y(), c.py / 500.0f * 200.0f - 100.0f);
-    EXPECT_FLOAT_EQ(p.x(), c.x);
-    EXPECT_FLOAT_EQ(p.y(), c.y);
+    EXPECT_EQ(p.x(), c.x) << c.px;
+    EXPECT_EQ(p.y(), c.y) << c.py;
   }
 }
 
 class Frame : public WorldTest {
  protected:
-  // The aim line's two vertices, or nothing.
+  // Draws a frame and returns its aim line's two vertices, or nothing.
   std::vector<Call> AimLine() {
+    fake_glut::clear_calls();
     display();
     const auto& calls = fake_glut::calls();
     std::vector<Call> line;
@@ -141,15 +172,31 @@ TEST_F(Frame, DragDrawsWhiteAimLineFromTheCueBallAlongTheDrag) {
 }
 
 TEST_F(Frame, AimLineEndsAtTheCueBallPlusTheMappedDrag) {
-  ball = placed(ball, point2(12.5f, -3.25f), point2(12.5f, -3.25f));
-  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 333);  // left edge: x of 0
-  mousemotion(-17, 421);                       // beyond the window
-  const auto line = AimLine();
-  ASSERT_EQ(line.size(), 2u);
-  const point2 end =
-      ball.pos() + (win2obj(point2(-17, 79)) - win2obj(point2(0, 167)));
-  EXPECT_EQ(line[0].args, (std::vector<double>{12.5f, -3.25f}));
-  EXPECT_EQ(line[1].args, (std::vector<double>{end.x(), end.y()}));
+  // Cue positions and drags that are not round numbers: adding the mapped
+  // drag as one vector rounds differently from adding its two ends apart.
+  struct Case {
+    point2 cue;
+    int press_x, press_y, drag_x, drag_y;
+    float end_x, end_y;
+  };
+  const Case cases[] = {
+      {point2(-88.63f, 7.37f), 481, 239, 14, 91, -275.430023f, 66.5700073f},
+      {point2(12.5f, -3.25f), 340, 344, 118, 16, -76.3000031f, 127.950012f},
+      {point2(33.33f, -61.7f), 232, 407, 76, 149, -29.0699921f, 41.5000114f},
+      {point2(-50, -50), 250, 250, 375, 125, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cue at " << c.cue);
+    reset_world();
+    ball = placed(ball, c.cue, c.cue);
+    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, c.press_x, c.press_y);
+    mousemotion(c.drag_x, c.drag_y);
+    const auto line = AimLine();
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line[0].args, (std::vector<double>{c.cue.x(), c.cue.y()}));
+    EXPECT_EQ(line[1].args, (std::vector<double>{c.end_x, c.end_y}))
+        << "aim line end";
+  }
 }
 
 TEST_F(Frame, PressWithoutMovementDrawsAZeroLengthLine) {
@@ -159,13 +206,29 @@ TEST_F(Frame, PressWithoutMovementDrawsAZeroLengthLine) {
   EXPECT_EQ(line[0].args, line[1].args);
 }
 
-TEST_F(Frame, PressStoredAtTheOriginShowsNoAimLineYetTheReleaseShoots) {
-  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 500);  // only a taller window can
-  mousemotion(40, 480);
-  EXPECT_TRUE(AimLine().empty());
-  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 40, 480);
-  EXPECT_TRUE(ball.active());
-  EXPECT_LT(ball.vec().x(), 0.0f);
+TEST_F(Frame, AimLineShowsWheneverThePressIsStoredAwayFromTheOrigin) {
+  // GLUT positions; the stored y is 500 minus GLUT's. Presses beyond the
+  // window come from a taller window or a pointer grab. One nonzero
+  // coordinate of either sign is enough for a line.
+  struct Case {
+    int x, y;
+    bool line;
+  };
+  const Case cases[] = {
+      {250, 250, true}, {0, 333, true}, {40, 500, true}, {-20, 500, true},
+      {0, 600, true},   {0, 400, true}, {0, 500, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "press at (" << c.x << ", " << c.y << ")");
+    reset_world();
+    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, c.x, c.y);
+    mousemotion(c.x + 40, c.y - 20);
+    EXPECT_EQ(AimLine().size(), c.line ? 2u : 0u) << "aim line shown";
+    mouse(GLUT_LEFT_BUTTON, GLUT_UP, c.x + 40, c.y - 20);
+    EXPECT_TRUE(ball.active()) << "the release shoots either way";
+    EXPECT_TRUE(AimLine().empty()) << "no line after the release";
+  }
 }
 
 TEST_F(Frame, OtherButtonsDragWithRedrawsButNoAimLine) {
@@ -194,7 +257,23 @@ TEST(Keyboard, LowerCaseQEndsTheProcessWithStatusZero) {
   EXPECT_EXIT(keyboard('q', 10, 20), testing::ExitedWithCode(0), "");
 }
 
-TEST_F(WorldTest, OtherKeysDoNothing) {
+TEST(Keyboard, EveryOtherKeyLeavesTheGameRunning) {
+  // Each key in a child process, which ends with status 7 unless the key
+  // ended it first: keys on both sides of q, its upper case, and the ends of
+  // the range.
+  for (const unsigned char key :
+       {'Q', 'p', 'r', 'z', 'a', ' ', '\x1b', '\0', '\x7f', '\xf1', '\xff'}) {
+    SCOPED_TRACE(testing::Message() << "key code " << int{key});
+    EXPECT_EXIT(
+        {
+          keyboard(key, 0, 0);
+          std::exit(7);
+        },
+        testing::ExitedWithCode(7), "");
+  }
+}
+
+TEST_F(WorldTest, OtherKeysRequestNothingAndChangeNothing) {
   for (unsigned char key : {'Q', 'a', ' ', '\x1b', '\0'}) keyboard(key, 0, 0);
   EXPECT_TRUE(fake_glut::calls().empty());
   EXPECT_EQ(fake_glut::redisplays(), 0);
@@ -205,6 +284,10 @@ TEST_F(WorldTest, OtherKeysDoNothing) {
 using Cue = WorldTest;
 
 TEST_F(Cue, ReleaseShootsOppositeToTheDrag) {
+  // GLUT positions of press and release, and the exact velocity. The shot
+  // scales the unit drag back by its length before the factor: a drag of one
+  // pixel each way gives 0.00399999972, where multiplying the drag by the
+  // factor directly would give 0.00400000019.
   struct Case {
     int down_x, down_y, up_x, up_y;
     float vx, vy;
@@ -212,47 +295,33 @@ TEST_F(Cue, ReleaseShootsOppositeToTheDrag) {
   const Case cases[] = {
       {250, 250, 150, 250, 0.4f, 0},   // dragged left: moves toward +x
       {100, 400, 100, 300, 0, -0.4f},  // dragged up: moves down the table
-      {250, 250, 257, 253, -0.028f, 0.012f},
-      {10, 20, -300, 900, 1.24f, 3.52f},  // outside the window, unchanged
+      {251, 250, 250, 251, 0.00399999972f, 0.00399999972f},
+      {250, 250, 257, 253, -0.0280000009f, 0.0120000001f},
+      {10, 20, -300, 900, 1.24000001f, 3.52000022f},  // outside the window
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.up_x << "," << c.up_y);
-    initial_world().restore();
+    SCOPED_TRACE(testing::Message()
+                 << "press (" << c.down_x << ", " << c.down_y << ") release ("
+                 << c.up_x << ", " << c.up_y << ")");
+    reset_world();
     mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, c.down_x, c.down_y);
+    EXPECT_EQ(mouse_down.x(), static_cast<float>(c.down_x));
+    EXPECT_EQ(mouse_down.y(), static_cast<float>(500 - c.down_y));
     EXPECT_EQ(cur_mouse.x(), mouse_down.x());
     EXPECT_EQ(cur_mouse.y(), mouse_down.y());
-    EXPECT_EQ(mouse_down.y(), static_cast<float>(500 - c.down_y));
     mouse(GLUT_LEFT_BUTTON, GLUT_UP, c.up_x, c.up_y);
-    const vec2 expected = ExpectedShot(
-        static_cast<float>(c.down_x), static_cast<float>(500 - c.down_y),
-        static_cast<float>(c.up_x), static_cast<float>(500 - c.up_y));
-    EXPECT_EQ(ball.vec().x(), expected.x());
-    EXPECT_EQ(ball.vec().y(), expected.y());
-    EXPECT_FLOAT_EQ(ball.vec().x(), c.vx);
-    EXPECT_FLOAT_EQ(ball.vec().y(), c.vy);
+    EXPECT_EQ(ball.vec().x(), c.vx) << "shot velocity x";
+    EXPECT_EQ(ball.vec().y(), c.vy) << "shot velocity y";
     EXPECT_EQ(mouse_down.x(), 0.0f);
     EXPECT_EQ(mouse_down.y(), 0.0f);
+    EXPECT_EQ(fake_glut::redisplays(), 0) << "buttons request no redraw";
   }
-  EXPECT_EQ(fake_glut::redisplays(), 0) << "buttons request no redraw";
-}
-
-TEST_F(Cue, TheTwoSpecExamplesAreExact) {
-  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
-  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 150, 250);
-  EXPECT_EQ(ball.vec().x(), 0.4f);
-  EXPECT_EQ(ball.vec().y(), 0.0f);
-  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 400);
-  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 100, 300);
-  EXPECT_EQ(ball.vec().x(), 0.0f);
-  EXPECT_EQ(ball.vec().y(), -0.4f);
 }
 
 TEST_F(Cue, ReleaseWithoutPressShootsFromTheOrigin) {
   mouse(GLUT_LEFT_BUTTON, GLUT_UP, 100, 450);  // stored as (100, 50)
-  const vec2 expected = ExpectedShot(0, 0, 100, 50);
-  EXPECT_EQ(ball.vec().x(), expected.x());
-  EXPECT_EQ(ball.vec().y(), expected.y());
-  EXPECT_LT(ball.vec().x(), 0.0f);
+  EXPECT_EQ(ball.vec().x(), -0.400000006f);
+  EXPECT_EQ(ball.vec().y(), -0.200000003f);
 }
 
 TEST_F(Cue, ZeroLengthDragShootsAtSpeedZeroAndStopsAMovingCueBall) {
@@ -264,9 +333,10 @@ TEST_F(Cue, ZeroLengthDragShootsAtSpeedZeroAndStopsAMovingCueBall) {
   mouse(GLUT_LEFT_BUTTON, GLUT_UP, 200, 200);
   const BallState s = peek(ball);
   EXPECT_FALSE(ball.active());
-  EXPECT_EQ(s.a[0], 0.0f);
-  EXPECT_EQ(s.a[1], 0.0f);
-  EXPECT_FALSE(std::isnan(s.v[0]) || std::isnan(s.v[1]));
+  EXPECT_EQ(s.a.x(), 0.0f);
+  EXPECT_EQ(s.a.y(), 0.0f);
+  EXPECT_TRUE(all_finite(s));
+  EXPECT_EQ(s.t, 30);
 }
 
 TEST_F(Cue, ShotWhileMovingReplacesTheVelocityAndRestartsTheClock) {
@@ -277,9 +347,9 @@ TEST_F(Cue, ShotWhileMovingReplacesTheVelocityAndRestartsTheClock) {
   mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
   mouse(GLUT_LEFT_BUTTON, GLUT_UP, 250, 300);
   EXPECT_EQ(ball.vec().x(), 0.0f);
-  EXPECT_FLOAT_EQ(ball.vec().y(), 0.2f);
-  EXPECT_EQ(peek(ball).t0, 200.0f);
-  EXPECT_EQ(peek(ball).t, 200.0f);
+  EXPECT_EQ(ball.vec().y(), 0.200000003f);
+  EXPECT_EQ(peek(ball).t0, 200);
+  EXPECT_EQ(peek(ball).t, 200);
 }
 
 TEST_F(Cue, OtherButtonsAndStatesChangeNothing) {
@@ -291,8 +361,10 @@ TEST_F(Cue, OtherButtonsAndStatesChangeNothing) {
   mouse(GLUT_LEFT_BUTTON, 7, 300, 100);
   const WorldSnapshot after = WorldSnapshot::take();
   EXPECT_TRUE(same_bits(after.cue, before.cue));
-  EXPECT_EQ(after.down.x() + after.down.y(), 0.0f);
-  EXPECT_EQ(after.drag.x() + after.drag.y(), 0.0f);
+  for (const point2& p : {after.down, after.drag}) {
+    EXPECT_EQ(p.x(), 0.0f);
+    EXPECT_EQ(p.y(), 0.0f);
+  }
   EXPECT_EQ(fake_glut::clock_reads(), 0);
 }
 
@@ -345,7 +417,7 @@ TEST_F(Tick, WallBounceMirrorsAboutTheEdgeNearestTheLastGoodPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    initial_world().restore();
+    reset_world();
     Put(ball, c.pos, c.lgp, c.v);
     TickAfterOneMs();
     EXPECT_EQ(ball.vec().x(), c.vx);
@@ -356,9 +428,9 @@ TEST_F(Tick, WallBounceMirrorsAboutTheEdgeNearestTheLastGoodPosition) {
     EXPECT_EQ(ball.last_good_pos().y(), c.lgp.y());
     // The deceleration now points against the new velocity.
     const BallState s = peek(ball);
-    EXPECT_LE(s.a[0] * c.vx, 0.0f);
-    EXPECT_LE(s.a[1] * c.vy, 0.0f);
-    EXPECT_FLOAT_EQ(std::hypot(s.a[0], s.a[1]), 0.0002f);
+    EXPECT_LE(s.a.x() * c.vx, 0.0f);
+    EXPECT_LE(s.a.y() * c.vy, 0.0f);
+    EXPECT_FLOAT_EQ(std::hypot(s.a.x(), s.a.y()), 0.0002f);
   }
 }
 
@@ -388,6 +460,29 @@ TEST_F(Tick, ObjectBallAtAWallKeepsItsLastGoodPositionWhileTheCueBallCommits) {
   EXPECT_EQ(ball2.vec().y(), -0.3f);
 }
 
+TEST_F(Tick, MovedBallExactlyTwentyFromTheOtherBallsLastGoodPositionStays) {
+  // The cue ball steps from 49.5 to exactly 50 while the object ball bounces
+  // off the right wall back to 70: touching at exactly 20, so the cue ball
+  // keeps its last good position; at 20.5 it commits.
+  struct Case {
+    float object_last_good_x;
+    float cue_last_good_x;  // after the tick
+  };
+  for (const Case& c : {Case{70, 49.5f}, Case{70.5f, 50}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "object ball back at " << c.object_last_good_x);
+    reset_world();
+    Put(ball, point2(49.5f, 0), point2(49.5f, 0), vec2(0.5f, 0));
+    Put(ball2, point2(89.95f, 0), point2(c.object_last_good_x, 0),
+        vec2(0.1f, 0));
+    TickAfterOneMs();
+    EXPECT_EQ(ball.pos().x(), 50.0f);
+    EXPECT_EQ(ball2.pos().x(), c.object_last_good_x) << "bounced back";
+    EXPECT_EQ(ball.last_good_pos().x(), c.cue_last_good_x)
+        << "the cue ball's commit";
+  }
+}
+
 TEST_F(Tick, RequestsARedrawWhileEitherBallMoves) {
   struct Case {
     vec2 cue, object;
@@ -396,8 +491,7 @@ TEST_F(Tick, RequestsARedrawWhileEitherBallMoves) {
   for (const Case& c :
        {Case{vec2(0.1f, 0), vec2(), 1}, Case{vec2(), vec2(0, -0.1f), 1},
         Case{vec2(0.1f, 0), vec2(0, -0.1f), 1}, Case{vec2(), vec2(), 0}}) {
-    initial_world().restore();
-    fake_glut::reset_counters();
+    reset_world();
     ball.set_velocity(c.cue);
     ball2.set_velocity(c.object);
     TickAfterOneMs();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ball.h"
 
 #include <GL/gl.h>
@@ -6,19 +7,12 @@
 #include <cmath>
 #include <limits>
 
-#include "test_world.h"
+#include "world_fixture.h"
 
 namespace {
 
 const color kWhite(1, 1, 1);
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-bool AllFinite(const BallState& s) {
-  const float* f = &s.r;
-  for (size_t i = 0; i < sizeof s / sizeof(float); ++i)
-    if (!std::isfinite(f[i])) return false;
-  return true;
-}
 
 using BallTest = WorldTest;  // for the clock and the recorded calls
 
@@ -29,13 +23,43 @@ TEST_F(BallTest, NewBallRestsAtItsStartWithRadiusTenAndClearStamps) {
   EXPECT_FALSE(b.active());
   EXPECT_EQ(b.vec().x(), 0.0f);
   EXPECT_EQ(b.vec().y(), 0.0f);
-  EXPECT_EQ(s.a[0], 0.0f);
-  EXPECT_EQ(s.a[1], 0.0f);
+  EXPECT_EQ(s.a.x(), 0.0f);
+  EXPECT_EQ(s.a.y(), 0.0f);
   EXPECT_EQ(b.pos().x(), -50.0f);
   EXPECT_EQ(b.last_good_pos().y(), -50.0f);
-  EXPECT_EQ(s.t0, 0.0f);
-  EXPECT_EQ(s.t, 0.0f);
+  EXPECT_EQ(s.t0, 0);
+  EXPECT_EQ(s.t, 0);
   EXPECT_EQ(fake_glut::clock_reads(), 0) << "construction reads no clock";
+}
+
+// The tests read and write a ball's private state through BallState, a
+// mirror of its members. This check fails first, naming the field, when the
+// mirror no longer matches Ball's layout.
+TEST_F(BallTest, StateMirrorMatchesEveryFieldOfBall) {
+  Ball b(point2(3, -4), color(0.25f, 0.5f, 0.75f));
+  fake_glut::set_time(40);
+  fake_glut::set_step_per_read(1);
+  b.set_velocity(vec2(0.6f, -0.8f));  // reads 40, then 41
+  fake_glut::set_step_per_read(0);
+  fake_glut::set_time(50);
+  b.update_last_good_pos();
+  b.update();  // 9 ms at the new velocity, from t = 41
+  const BallState s = peek(b);
+  EXPECT_EQ(s.r, 10.0f) << "field r";
+  EXPECT_EQ(s.a.x(), -0.000120000004f) << "field a";
+  EXPECT_EQ(s.a.y(), 0.000159999996f) << "field a";
+  EXPECT_EQ(s.v.x(), b.vec().x()) << "field v";
+  EXPECT_EQ(s.v.y(), b.vec().y()) << "field v";
+  EXPECT_EQ(s.pos.x(), b.pos().x()) << "field pos";
+  EXPECT_EQ(s.pos.y(), b.pos().y()) << "field pos";
+  EXPECT_EQ(s.last_good.x(), 3.0f) << "field last_good";
+  EXPECT_EQ(s.last_good.y(), -4.0f) << "field last_good";
+  EXPECT_EQ(s.t0, 40) << "field t0";
+  EXPECT_EQ(s.t, 50) << "field t";
+  EXPECT_EQ(s.rgba.get()[0], 0.25f) << "field rgba";
+  EXPECT_EQ(s.rgba.get()[2], 0.75f) << "field rgba";
+  EXPECT_EQ(s.rgba.get()[3], 1.0f) << "field rgba";
+  EXPECT_NE(b.pos().x(), 3.0f) << "the step moved the ball";
 }
 
 TEST_F(BallTest, RevertRestoresTheLastCommittedPointAfterAnyNumberOfSteps) {
@@ -99,7 +123,7 @@ TEST_F(BallTest, OutlineFallsShortOfFullAnglesBecausePiIsRounded) {
   EXPECT_GT(at360[1], -1e-3);
 }
 
-TEST_F(BallTest, SetVelocityCopiesItDeceleratesAgainstItAndStampsTwoReads) {
+TEST_F(BallTest, SetVelocityCopiesItAndStampsTwoClockReads) {
   Ball b(point2(), kWhite);
   fake_glut::set_time(40);
   fake_glut::set_step_per_read(1);
@@ -108,19 +132,41 @@ TEST_F(BallTest, SetVelocityCopiesItDeceleratesAgainstItAndStampsTwoReads) {
   const BallState s = peek(b);
   EXPECT_EQ(b.vec().x(), v.x());
   EXPECT_EQ(b.vec().y(), v.y());
-  const vec2 a = v.normalized() * static_cast<float>(-0.0002);
-  EXPECT_EQ(s.a[0], a.x());
-  EXPECT_EQ(s.a[1], a.y());
-  EXPECT_LT(s.a[0], 0.0f);
-  EXPECT_GT(s.a[1], 0.0f);
-  EXPECT_FLOAT_EQ(std::hypot(s.a[0], s.a[1]), 0.0002f);
-  EXPECT_EQ(s.t0, 40.0f);
-  EXPECT_EQ(s.t, 41.0f);
+  EXPECT_EQ(s.t0, 40);
+  EXPECT_EQ(s.t, 41);
 
   b.set_velocity(b.vec());  // its own velocity: the same as a copy
   const BallState again = peek(b);
-  EXPECT_EQ(again.a[0], a.x());
-  EXPECT_EQ(again.v[1], v.y());
+  EXPECT_EQ(again.a.x(), s.a.x());
+  EXPECT_EQ(again.a.y(), s.a.y());
+  EXPECT_EQ(again.v.y(), v.y());
+}
+
+TEST_F(BallTest, DecelerationIsTheUnitVelocityTimesTheFactor) {
+  // Exact: the unit vector first, then the factor. Scaling the velocity by
+  // the factor over the length in one go rounds differently for most of
+  // these; the first ones are such cases on purpose.
+  struct Case {
+    vec2 v;
+    float ax, ay;
+  };
+  const Case cases[] = {
+      {vec2(-1.2f, -1.156f), 0.000144037389f, 0.000138756004f},
+      {vec2(0.3f, 0.7f), -7.87838653e-05f, -0.000183829005f},
+      {vec2(-0.028f, 0.012f), 0.00018382899f, -7.8783858e-05f},
+      {vec2(1.24f, 3.52f), -6.64518884e-05f, -0.000188637612f},
+      {vec2(0.05f, 0.17f), -5.64332659e-05f, -0.0001918731f},
+      {vec2(0.12f, -0.16f), -0.00011999999f, 0.000159999981f},
+      {vec2(0.4f, 0), -0.000199999995f, 0},
+      {vec2(-0.9f, 0.35f), 0.000186400925f, -7.24892452e-05f},
+  };
+  for (const Case& c : cases) {
+    Ball b(point2(), kWhite);
+    b.set_velocity(c.v);
+    const BallState s = peek(b);
+    EXPECT_EQ(s.a.x(), c.ax) << "deceleration x for " << c.v;
+    EXPECT_EQ(s.a.y(), c.ay) << "deceleration y for " << c.v;
+  }
 }
 
 TEST_F(BallTest, VelocityOfLengthZeroIsTheRestStateWithBothTimesStamped) {
@@ -131,11 +177,11 @@ TEST_F(BallTest, VelocityOfLengthZeroIsTheRestStateWithBothTimesStamped) {
     b.set_velocity(v);
     const BallState s = peek(b);
     EXPECT_FALSE(b.active());
-    EXPECT_EQ(s.a[0], 0.0f);
-    EXPECT_EQ(s.a[1], 0.0f);
-    EXPECT_EQ(s.t0, static_cast<float>(fake_glut::time()));
-    EXPECT_EQ(s.t, static_cast<float>(fake_glut::time()));
-    EXPECT_TRUE(AllFinite(s));
+    EXPECT_EQ(s.a.x(), 0.0f);
+    EXPECT_EQ(s.a.y(), 0.0f);
+    EXPECT_EQ(s.t0, fake_glut::time());
+    EXPECT_EQ(s.t, fake_glut::time());
+    EXPECT_TRUE(all_finite(s));
   }
 }
 
@@ -145,6 +191,8 @@ struct Slide {
   int rest_after_min, rest_after_max;
   float dx_min, dx_max, dy_min, dy_max;
 };
+
+void PrintTo(const Slide& s, std::ostream* os) { *os << s.name; }
 
 class SlideTest : public WorldTest,
                   public testing::WithParamInterface<Slide> {};
@@ -175,8 +223,8 @@ TEST_P(SlideTest, SlidesUnderConstantDecelerationUntilItsMotionWouldReverse) {
   EXPECT_GE(dy, c.dy_min);
   EXPECT_LE(dy, c.dy_max);
   const BallState s = peek(b);
-  EXPECT_EQ(s.a[0], 0.0f);
-  EXPECT_EQ(s.a[1], 0.0f);
+  EXPECT_EQ(s.a.x(), 0.0f);
+  EXPECT_EQ(s.a.y(), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,19 +243,47 @@ TEST_F(BallTest, OneLongStepPastZeroLeavesTheBallInPlaceAtRest) {
   EXPECT_FALSE(b.active());
   EXPECT_EQ(b.pos().x(), 5.0f);
   EXPECT_EQ(b.pos().y(), 6.0f);
-  EXPECT_EQ(peek(b).a[0], 0.0f);
-  EXPECT_EQ(peek(b).t, 5000.0f);
+  EXPECT_EQ(peek(b).a.x(), 0.0f);
+  EXPECT_EQ(peek(b).t, 5000);
 }
 
-TEST_F(BallTest, StepReachingExactlyZeroBringsRest) {
-  Ball b(point2(), kWhite);
-  const float acc = static_cast<float>(-0.0002);
-  b.set_velocity(vec2(-acc * 4.0f, 0));  // four milliseconds of speed
-  fake_glut::advance(4);
-  b.update();
-  EXPECT_FALSE(b.active());
-  EXPECT_EQ(peek(b).a[0], 0.0f);
-  EXPECT_EQ(b.pos().x(), 0.0f);
+TEST_F(BallTest, StepThatBringsAComponentExactlyToZeroBringsRest) {
+  // Each velocity is four milliseconds of its deceleration, so the step of
+  // 4 ms lands on exactly zero (scaling by 4 is exact). The sign goes from
+  // +1 or -1 to 0: the ball rests where it stood, with no deceleration left,
+  // and a further step does not start it backwards.
+  struct Case {
+    const char* along;
+    vec2 v, a;
+  };
+  const float d = 0.0002f, e = 0.00015f;
+  const Case cases[] = {
+      {"+x", vec2(4 * d, 0), vec2(-d, 0)},
+      {"-x", vec2(-4 * d, 0), vec2(d, 0)},
+      {"+y", vec2(0, 4 * d), vec2(0, -d)},
+      {"-y", vec2(0, -4 * d), vec2(0, d)},
+      {"-x -y", vec2(-4 * e, -4 * d), vec2(e, d)},
+      {"+x -y", vec2(4 * e, -4 * d), vec2(-e, d)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.along);
+    reset_world();
+    Ball b =
+        placed(Ball(point2(), kWhite), point2(1, 2), point2(1, 2), c.v, c.a);
+    fake_glut::advance(4);
+    b.update();
+    const BallState s = peek(b);
+    EXPECT_FALSE(b.active());
+    EXPECT_EQ(s.a.x(), 0.0f) << "deceleration cleared";
+    EXPECT_EQ(s.a.y(), 0.0f) << "deceleration cleared";
+    EXPECT_EQ(b.pos().x(), 1.0f);
+    EXPECT_EQ(b.pos().y(), 2.0f);
+    fake_glut::advance(4);
+    b.update();
+    EXPECT_FALSE(b.active()) << "stays at rest";
+    EXPECT_EQ(b.pos().x(), 1.0f);
+    EXPECT_EQ(b.pos().y(), 2.0f);
+  }
 }
 
 TEST_F(BallTest, StepsWithinOneMillisecondChangeNothing) {
@@ -229,7 +305,7 @@ TEST_F(BallTest, BallAtRestStaysThroughStepsOfAnySpan) {
     EXPECT_FALSE(b.active());
     EXPECT_EQ(b.pos().x(), 7.0f);
     EXPECT_EQ(b.pos().y(), -8.0f);
-    EXPECT_EQ(peek(b).t, static_cast<float>(fake_glut::time()));
+    EXPECT_EQ(peek(b).t, fake_glut::time());
   }
 }
 
@@ -266,14 +342,14 @@ class CollisionTest : public WorldTest {
   Ball Striking(point2 p, vec2 v, point2 lgp) {
     return placed(Ball(point2(), kWhite), p, lgp, v);
   }
-  Ball Struck(point2 p, vec2 v = vec2(), point2 lgp = point2(40, 40)) {
+  Ball Struck(point2 p, vec2 v, point2 lgp) {
     return placed(Ball(point2(), color(1, 0, 0)), p, lgp, v);
   }
 };
 
 TEST_F(CollisionTest, BallsMoreThanTwentyApartDoNotTouchAndNothingChanges) {
   Ball a = Striking(point2(0, 0), vec2(0.2f, 0), point2(-5, 0));
-  Ball b = Struck(point2(20.5f, 0), vec2(-0.1f, 0));
+  Ball b = Struck(point2(20.5f, 0), vec2(-0.1f, 0), point2(40, 40));
   const BallState sa = peek(a), sb = peek(b);
   EXPECT_FALSE(a.update(&b));
   EXPECT_TRUE(same_bits(peek(a), sa));
@@ -290,6 +366,8 @@ struct Contact {
   float ax, ay, bx, by;  // velocities after the contact
 };
 
+void PrintTo(const Contact& c, std::ostream* os) { *os << c.name; }
+
 class ContactTest : public CollisionTest,
                     public testing::WithParamInterface<Contact> {};
 
@@ -302,10 +380,10 @@ TEST_P(ContactTest, BothLeaveAtHalfTheStrikingSpeedFromTheirLastGoodPositions) {
   fake_glut::set_time(100);
   fake_glut::set_step_per_read(1);
   ASSERT_TRUE(a.update(&b));
-  EXPECT_FLOAT_EQ(a.vec().x(), c.ax);
-  EXPECT_FLOAT_EQ(a.vec().y(), c.ay);
-  EXPECT_FLOAT_EQ(b.vec().x(), c.bx);
-  EXPECT_FLOAT_EQ(b.vec().y(), c.by);
+  EXPECT_EQ(a.vec().x(), c.ax) << "striking ball's velocity x";
+  EXPECT_EQ(a.vec().y(), c.ay) << "striking ball's velocity y";
+  EXPECT_EQ(b.vec().x(), c.bx) << "struck ball's velocity x";
+  EXPECT_EQ(b.vec().y(), c.by) << "struck ball's velocity y";
   EXPECT_EQ(a.pos().x(), -30.0f);
   EXPECT_EQ(a.pos().y(), -30.0f);
   EXPECT_EQ(b.pos().x(), 45.0f);
@@ -313,10 +391,10 @@ TEST_P(ContactTest, BothLeaveAtHalfTheStrikingSpeedFromTheirLastGoodPositions) {
   EXPECT_EQ(a.last_good_pos().x(), -30.0f);
   EXPECT_EQ(b.last_good_pos().x(), 45.0f);
   // The striking ball's clock is read first, each ball's twice.
-  EXPECT_EQ(peek(a).t0, 100.0f);
-  EXPECT_EQ(peek(a).t, 101.0f);
-  EXPECT_EQ(peek(b).t0, 102.0f);
-  EXPECT_EQ(peek(b).t, 103.0f);
+  EXPECT_EQ(peek(a).t0, 100);
+  EXPECT_EQ(peek(a).t, 101);
+  EXPECT_EQ(peek(b).t0, 102);
+  EXPECT_EQ(peek(b).t, 103);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,27 +411,32 @@ INSTANTIATE_TEST_SUITE_P(
         Contact{"RecedingStrikingBallTurnsBack", point2(0, 0), vec2(-0.2f, 0),
                 point2(15, 0), vec2(), 0.1f, 0, 0.1f, 0},
         Contact{"ExactlyTwentyApartTouch", point2(0, 0), vec2(0.2f, 0),
-                point2(20, 0), vec2(), -0.1f, 0, 0.1f, 0}),
+                point2(20, 0), vec2(), -0.1f, 0, 0.1f, 0},
+        // Off the axes every step of the mirror image rounds: these
+        // positions make a reordered reflection one bit off in y.
+        Contact{"OffAxis", point2(0, 0), vec2(-0.3f, -0.1f), point2(-19, -6),
+                vec2(), 0.151511341f, 0.0452141017f, -0.150774658f,
+                -0.0476130508f}),
     [](const testing::TestParamInfo<Contact>& i) { return i.param.name; });
 
 TEST_F(CollisionTest, StrikingBallAtRestLeavesBothAtRest) {
   Ball a = Striking(point2(0, 0), vec2(), point2(-30, 0));
-  Ball b = Struck(point2(12, 5), vec2(-0.3f, 0.1f));
+  Ball b = Struck(point2(12, 5), vec2(-0.3f, 0.1f), point2(40, 40));
   ASSERT_TRUE(a.update(&b));
   EXPECT_FALSE(a.active());
   EXPECT_FALSE(b.active());
-  EXPECT_TRUE(AllFinite(peek(a)));
-  EXPECT_TRUE(AllFinite(peek(b)));
+  EXPECT_TRUE(all_finite(peek(a)));
+  EXPECT_TRUE(all_finite(peek(b)));
   EXPECT_EQ(a.pos().x(), -30.0f);
   EXPECT_EQ(b.pos().x(), 40.0f);
 }
 
 TEST_F(CollisionTest, CoincidentCentresGiveFiniteVelocities) {
   Ball a = Striking(point2(3, 4), vec2(0.2f, -0.1f), point2(-30, 0));
-  Ball b = Struck(point2(3, 4), vec2(0.1f, 0.1f));
+  Ball b = Struck(point2(3, 4), vec2(0.1f, 0.1f), point2(40, 40));
   ASSERT_TRUE(a.update(&b));
-  EXPECT_TRUE(AllFinite(peek(a)));
-  EXPECT_TRUE(AllFinite(peek(b)));
+  EXPECT_TRUE(all_finite(peek(a)));
+  EXPECT_TRUE(all_finite(peek(b)));
   // Back along its path at half speed; the struck ball rests.
   EXPECT_FLOAT_EQ(a.vec().x(), -0.1f);
   EXPECT_FLOAT_EQ(a.vec().y(), 0.05f);

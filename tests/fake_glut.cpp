@@ -1,22 +1,37 @@
+// SPDX-License-Identifier: MIT
 #include "fake_glut.h"
 
 #include <GL/glut.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+
+// After the stand-in's own header and GLUT's, as in the game.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fake_glut {
 namespace {
 
 std::vector<Call> recorded;
 std::vector<Call> at_main_loop;
-int clock_ms = 0;
+std::uint32_t clock_ms = 0;
 int step_per_read = 0;
 long reads = 0;
 long redraws = 0;
 Callbacks registered;
 int* saved_argc = nullptr;
 char** saved_argv = nullptr;
+const char* glx_extensions = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
+
+// Stand-ins for the X display, screen and the window GLUT made.
+char display_storage[64];
+char screen_storage[64];
+Display* const kDisplay = reinterpret_cast<Display*>(display_storage);
+Screen* const kScreen = reinterpret_cast<Screen*>(screen_storage);
+const GLXDrawable kWindow = 0x2a;
 
 void record(const char* name, std::initializer_list<double> args,
             const char* text = "") {
@@ -28,9 +43,10 @@ void record(const char* name, std::initializer_list<double> args,
 const std::vector<Call>& calls() { return recorded; }
 void clear_calls() { recorded.clear(); }
 const std::vector<Call>& startup_calls() { return at_main_loop; }
-void set_time(int ms) { clock_ms = ms; }
-void advance(int ms) { clock_ms += ms; }
-int time() { return clock_ms; }
+void set_time(std::uint32_t ms) { clock_ms = ms; }
+void advance(int ms) { clock_ms += static_cast<std::uint32_t>(ms); }
+int time() { return static_cast<int>(clock_ms); }
+void set_glx_extensions(const char* list) { glx_extensions = list; }
 void set_step_per_read(int ms) { step_per_read = ms; }
 long clock_reads() { return reads; }
 long redisplays() { return redraws; }
@@ -97,8 +113,8 @@ void glutSwapBuffers() { record("glutSwapBuffers", {}); }
 int glutGet(GLenum query) {
   if (query != GLUT_ELAPSED_TIME) return 0;
   ++fake_glut::reads;
-  const int now = fake_glut::clock_ms;
-  fake_glut::clock_ms += fake_glut::step_per_read;
+  const int now = fake_glut::time();
+  fake_glut::advance(fake_glut::step_per_read);
   return now;
 }
 
@@ -128,6 +144,52 @@ void glColor4fv(const GLfloat* v) {
 void glFlush() { record("glFlush", {}); }
 void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
   record("gluOrtho2D", {left, right, bottom, top});
+}
+
+Display* glXGetCurrentDisplay() { return fake_glut::kDisplay; }
+GLXDrawable glXGetCurrentDrawable() { return fake_glut::kWindow; }
+Status XGetWindowAttributes(Display* dpy, Window w, XWindowAttributes* out) {
+  if (dpy != fake_glut::kDisplay || w != fake_glut::kWindow) return 0;
+  std::memset(out, 0, sizeof *out);
+  out->screen = fake_glut::kScreen;
+  return 1;
+}
+int XScreenNumberOfScreen(Screen* s) {
+  return s == fake_glut::kScreen ? 0 : -1;
+}
+const char* glXQueryExtensionsString(Display* dpy, int screen) {
+  record("glXQueryExtensionsString", {static_cast<double>(screen)},
+         dpy == fake_glut::kDisplay ? "" : "another display");
+  return fake_glut::glx_extensions;
+}
+static void SwapIntervalEXT(Display* dpy, GLXDrawable drawable, int interval) {
+  record("glXSwapIntervalEXT",
+         {static_cast<double>(drawable), static_cast<double>(interval)},
+         dpy == fake_glut::kDisplay ? "" : "another display");
+}
+static int SwapIntervalMESA(unsigned int interval) {
+  record("glXSwapIntervalMESA", {static_cast<double>(interval)});
+  return 0;
+}
+__GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
+  const char* n = reinterpret_cast<const char*>(name);
+  record("glXGetProcAddressARB", {}, n);
+  if (std::strcmp(n, "glXSwapIntervalEXT") == 0)
+    return reinterpret_cast<__GLXextFuncPtr>(&SwapIntervalEXT);
+  if (std::strcmp(n, "glXSwapIntervalMESA") == 0)
+    return reinterpret_cast<__GLXextFuncPtr>(&SwapIntervalMESA);
+  return nullptr;
+}
+int XSetClassHint(Display* dpy, Window w, XClassHint* hint) {
+  record("XSetClassHint", {static_cast<double>(w)},
+         dpy == fake_glut::kDisplay
+             ? (std::string(hint->res_name) + "/" + hint->res_class).c_str()
+             : "another display");
+  return 1;
+}
+int XFlush(Display*) {
+  record("XFlush", {});
+  return 1;
 }
 
 }  // extern "C"

@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 #ifndef TUMBRIX_TESTS_FAKE_GLUT_H
 #define TUMBRIX_TESTS_FAKE_GLUT_H
 
-// A stand-in for GLUT, GL and GLU with the system's own declarations. It
-// records the drawing and window calls, captures the callbacks that main
-// registers, owns the clock behind glutGet(GLUT_ELAPSED_TIME), and hands the
-// program to run_main_loop when main enters glutMainLoop.
+// A stand-in for GLUT, GL, GLU and the few GLX and Xlib calls of the game,
+// with the system's own declarations. It records the drawing, window and
+// window-system calls, captures the callbacks that main registers, owns the
+// clock behind glutGet(GLUT_ELAPSED_TIME), and hands the program to
+// run_main_loop when main enters glutMainLoop.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,11 +28,12 @@ void clear_calls();
 /// Returns the calls that main made before it entered glutMainLoop.
 const std::vector<Call>& startup_calls();
 
-/// Sets the clock, in milliseconds since glutInit.
-void set_time(int ms);
-/// Moves the clock on by ms.
+/// Sets the clock, in milliseconds since glutInit. Like the real clock it
+/// counts modulo 2^32 and reads as an int, so past 2^31 ms it reads negative.
+void set_time(std::uint32_t ms);
+/// Moves the clock on by ms, wrapping as the real one does.
 void advance(int ms);
-/// Returns the clock.
+/// Returns the clock as glutGet reads it.
 int time();
 /// Makes every clock read move the clock on by ms afterwards (0: never).
 void set_step_per_read(int ms);
@@ -39,6 +43,9 @@ long clock_reads();
 long redisplays();
 /// Sets both counters to zero.
 void reset_counters();
+
+/// Sets the list that glXQueryExtensionsString returns; null lists nothing.
+void set_glx_extensions(const char* list);
 
 /// The callbacks as main registered them.
 struct Callbacks {

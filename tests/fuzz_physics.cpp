@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target over the ball physics and the tick, built with clang and
 // UBSan. Each input is a little program run against the real world globals
 // and callbacks through the stand-in GLUT, whose clock it drives:
@@ -5,7 +6,8 @@
 //   op byte, then its operands (floats are 4 raw bytes, little-endian)
 //   0 place ball k at (x, y), its last good position too
 //   1 give ball k the velocity (x, y)
-//   2 move the clock on by a 16-bit span of milliseconds
+//   2 move the clock on by a 16-bit span of milliseconds shifted left by
+//     0 to 15 bits, so that runs reach the clock's wrap at 2^31 and 2^32
 //   3 one motion step of ball k
 //   4 one contact test, ball k striking the other
 //   5 one tick, idle()
@@ -26,7 +28,7 @@
 #include <cstring>
 
 #include "fake_glut.h"
-#include "world.h"
+#include "world_state.h"
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
                                    int (*callback)(const uint8_t*, size_t));
@@ -55,10 +57,7 @@ class Reader {
 };
 
 void ExpectFinite(const Ball& b) {
-  const BallState s = peek(b);
-  const float* f = &s.r;
-  for (size_t i = 0; i < sizeof s / sizeof(float); ++i)
-    if (!std::isfinite(f[i])) __builtin_trap();
+  if (!all_finite(peek(b))) __builtin_trap();
 }
 
 int RunProgram(const uint8_t* data, size_t size) {
@@ -73,8 +72,7 @@ int RunProgram(const uint8_t* data, size_t size) {
       case 0: {
         const float x = in.Float(1e4f), y = in.Float(1e4f);
         const BallState s = peek(b);
-        b = placed(b, point2(x, y), point2(x, y), b.vec(),
-                   vec2(s.a[0], s.a[1]));
+        b = placed(b, point2(x, y), point2(x, y), b.vec(), s.a);
         break;
       }
       case 1: {
@@ -82,9 +80,12 @@ int RunProgram(const uint8_t* data, size_t size) {
         b.set_velocity(vec2(x, y));
         break;
       }
-      case 2:
-        if (fake_glut::time() < (1 << 30)) fake_glut::advance(in.U16());
+      case 2: {
+        const std::uint32_t span = in.U16();
+        const std::uint32_t now = static_cast<std::uint32_t>(fake_glut::time());
+        fake_glut::set_time(now + (span << (in.Byte() % 16)));
         break;
+      }
       case 3:
         b.update();
         break;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Randomized soak of the real callbacks through the stand-in GLUT.
 //
 //   soak [--ticks N] [--seeds K] [--first-seed S]
@@ -7,12 +8,15 @@
 // that both balls' state is finite, that each last good position lies inside
 // the table by more than the radius, that the two last good positions are
 // more than 20 apart, and that no ball slides longer than its speed divided
-// by the deceleration after its last velocity change. A run with more ticks
-// or seeds, say --ticks 50000000, is the long soak.
+// by the deceleration after its last velocity change. Games start at clock
+// readings from 0 to just before the clock's wrap, so the motion is also
+// checked after days of uptime. A run with more ticks or seeds, say
+// --ticks 50000000, is the long soak.
 
 #include <GL/glut.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +24,7 @@
 #include <string>
 
 #include "fake_glut.h"
-#include "world.h"
+#include "world_state.h"
 
 namespace {
 
@@ -34,9 +38,14 @@ struct Options {
 
 // Tracks when each ball's velocity last changed and how long it may slide.
 struct Slide {
-  BallState last;
-  double deadline = 0;
+  BallState last{0, vec2(), vec2(), point2(), point2(), 0, 0, color(0, 0, 0)};
+  double allowed_ms = 0;
 };
+
+// Returns the milliseconds from the clock reading since to until.
+std::uint32_t Elapsed(int since, int until) {
+  return static_cast<std::uint32_t>(until) - static_cast<std::uint32_t>(since);
+}
 
 class Soak {
  public:
@@ -51,9 +60,7 @@ class Soak {
       for (long i = 0; i < n && ok_; ++i) Tick();
       Shoot();
       if (Uniform(0, 19) == 0) RunToRest();
-      // The float clock keeps whole milliseconds for 2^24 ms, about 4.7
-      // hours; well before that, let the balls rest and start a new game.
-      if (fake_glut::time() > (1 << 22) && ok_) {
+      if (Uniform(0, 199) == 0 && ok_) {
         RunToRest();
         NewGame();
       }
@@ -150,10 +157,16 @@ class Soak {
     if (ok_) ++rests_;
   }
 
-  // The world of program start, with the clock at 0.
+  // The world of program start, with the clock at 0, after 4.7 hours (where
+  // a float stops holding every millisecond), or up to ten minutes before
+  // the int clock turns negative or wraps to 0.
   void NewGame() {
     initial_world().restore();
-    fake_glut::set_time(0);
+    const std::uint32_t before_wrap =
+        static_cast<std::uint32_t>(Uniform(0, 600000));
+    const std::uint32_t starts[] = {0, 1u << 24, (1u << 31) - before_wrap,
+                                    0u - before_wrap};
+    fake_glut::set_time(starts[Uniform(0, 3)]);
     fake_glut::set_step_per_read(0);
     Observe();
   }
@@ -169,31 +182,34 @@ class Soak {
 
   static void Track(const Ball& b, Slide& slide) {
     const BallState s = peek(b);
-    const double speed = std::hypot(double(s.v[0]), double(s.v[1]));
+    const double speed = std::hypot(double(s.v.x()), double(s.v.y()));
     // Rounding of the deceleration and one step to notice the reversal.
-    const double deadline = s.t0 + speed / kDeceleration * 1.0001 + 2.0;
-    if (s.t0 != slide.last.t0 || deadline > slide.deadline)
-      slide.deadline = deadline;
+    const double allowed = speed / kDeceleration * 1.0001 + 2.0;
+    if (s.t0 != slide.last.t0 || allowed > slide.allowed_ms)
+      slide.allowed_ms = allowed;
     slide.last = s;
+  }
+
+  // Returns whether the ball still moves past its time to rest, judged at
+  // its own last motion step.
+  static bool Overdue(const Ball& b, const Slide& slide) {
+    return b.active() &&
+           Elapsed(slide.last.t0, slide.last.t) > slide.allowed_ms;
   }
 
   void Check() {
     const char* what = nullptr;
     const float r = ball.radius();
-    const float* f[2] = {&slides_[0].last.r, &slides_[1].last.r};
-    for (int k = 0; k < 2 && !what; ++k)
-      for (size_t i = 0; i < sizeof(BallState) / sizeof(float); ++i)
-        if (!std::isfinite(f[k][i])) what = "a coordinate is not finite";
+    if (!all_finite(slides_[0].last) || !all_finite(slides_[1].last))
+      what = "a coordinate is not finite";
     if (!what && !(bb.in(ball.last_good_pos(), r) &&
                    bb.in(ball2.last_good_pos(), ball2.radius())))
       what = "a last good position is not inside the table";
     if (!what && !((ball.last_good_pos() - ball2.last_good_pos()).length() >
                    r + ball2.radius()))
       what = "the last good positions touch";
-    // Judged at each ball's own last motion step.
-    if (!what && ((ball.active() && slides_[0].last.t > slides_[0].deadline) ||
-                  (ball2.active() && slides_[1].last.t > slides_[1].deadline)))
-      what = "a ball slid past its deadline";
+    if (!what && (Overdue(ball, slides_[0]) || Overdue(ball2, slides_[1])))
+      what = "a ball slid past its time to rest";
     if (what) Fail(what);
   }
 
@@ -207,10 +223,10 @@ class Soak {
       const BallState s = peek(*b);
       std::printf(
           "  pos (%.9g, %.9g) last good (%.9g, %.9g) v (%.9g, %.9g) "
-          "a (%.9g, %.9g) t0 %.9g t %.9g deadline %.9g\n",
+          "a (%.9g, %.9g) t0 %d t %d allowed %.9g ms\n",
           b->pos().x(), b->pos().y(), b->last_good_pos().x(),
-          b->last_good_pos().y(), b->vec().x(), b->vec().y(), s.a[0], s.a[1],
-          s.t0, s.t, slides_[k].deadline);
+          b->last_good_pos().y(), b->vec().x(), b->vec().y(), s.a.x(), s.a.y(),
+          s.t0, s.t, slides_[k].allowed_ms);
     }
   }
 
@@ -246,6 +262,7 @@ int run_main_loop(int argc, char** argv) {
   for (int s = 0; s < options.seeds; ++s)
     if (!Soak(static_cast<unsigned>(options.first_seed + s)).Run(options.ticks))
       ++failed;
-  std::printf("%d passed, %d failed\n", options.seeds - failed, failed);
+  std::printf("soak: %d seeds passed, %d failed\n", options.seeds - failed,
+              failed);
   return failed == 0 ? 0 : 1;
 }

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Writes the seed inputs of the fuzz target into tests/fuzz_corpus.
+
+Each seed is a little program in the fuzz target's format (see the comment
+at the top of tests/fuzz_physics.cpp): an op byte, a ball byte (0 the cue
+ball, 1 the object ball), then the op's operands. Run it after changing the
+format or to add a seed; the fuzz run starts from these.
+"""
+import pathlib
+import struct
+
+CUE, OBJECT = 0, 1
+
+
+def place(ball, x, y):
+    return bytes([0, ball]) + struct.pack("<ff", x, y)
+
+
+def velocity(ball, x, y):
+    return bytes([1, ball]) + struct.pack("<ff", x, y)
+
+
+def clock(span, shift=0):
+    return bytes([2, 0]) + struct.pack("<HB", span, shift)
+
+
+def step(ball):
+    return bytes([3, ball])
+
+
+def contact(striking):
+    return bytes([4, striking])
+
+
+def tick():
+    return bytes([5, 0])
+
+
+def shot(x0, y0, x1, y1):
+    # 16-bit pixels, stored with an offset of 32768
+    return bytes([6, 0]) + struct.pack(
+        "<HHHH", *(v + 32768 for v in (x0, y0, x1, y1)))
+
+
+def run(ticks, every):
+    # ticks, clock moving on 1 ms every `every` ticks (stored as every - 1)
+    return bytes([7, 0, ticks, every - 1])
+
+
+SEEDS = {
+    # both centres at one point, cue ball moving: no line of centres
+    "coincident": place(CUE, 3, 4) + place(OBJECT, 3, 4)
+    + velocity(CUE, 0.2, -0.1) + contact(CUE),
+    # the object ball bounces back while the cue ball closes in behind it
+    "freeze_setup": place(OBJECT, 89.95, 0) + velocity(OBJECT, 0.1, 0)
+    + place(CUE, 69.7, 0) + velocity(CUE, 0.3, 0) + clock(1) + tick()
+    + run(255, 8),
+    # the head-on example: cue ball at 0 moving +x, object ball at 15
+    "head_on": place(CUE, 0, 0) + velocity(CUE, 0.2, 0) + place(OBJECT, 15, 0)
+    + contact(CUE),
+    # the object ball runs into a resting cue ball
+    "resting_striker": place(CUE, 0, 0) + place(OBJECT, 12, 5)
+    + velocity(OBJECT, -0.3, 0.1) + contact(CUE),
+    # shots of every length, then ticks
+    "shots": shot(250, 250, 150, 250) + run(200, 1) + shot(250, 250, 200, 300)
+    + run(255, 2) + shot(10, 10, 10, 10) + tick(),
+    # one ball slides and stops over long and short steps
+    "slide": velocity(CUE, 0.2, 0) + clock(1) + step(CUE) + clock(5000)
+    + step(CUE),
+    # a velocity too short to square: the rest state
+    "tiny": velocity(CUE, 1e-30, 1e-30) + clock(3) + step(CUE)
+    + velocity(OBJECT, 3.2e-22, 0) + clock(2) + tick(),
+    # a ball sent over the right wall
+    "wall_bounce": place(CUE, 89.9, 0.1) + velocity(CUE, 0.2, 0.1) + clock(1)
+    + tick() + run(50, 3),
+    # a shot that runs across the int clock's wrap to negative
+    "clock_wrap": clock(0xffff, 15) + clock(0x7f00) + shot(250, 250, 120, 200)
+    + run(255, 1) + run(255, 1) + clock(0xffff, 15) + clock(0xffff, 15)
+    + run(255, 1),
+}
+
+
+def main():
+    out = pathlib.Path(__file__).resolve().parent.parent / "tests" / "fuzz_corpus"
+    out.mkdir(exist_ok=True)
+    for name, data in SEEDS.items():
+        (out / f"{name}.bin").write_bytes(data)
+    print(f"wrote {len(SEEDS)} seeds to {out}")
+
+
+if __name__ == "__main__":
+    main()

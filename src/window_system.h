@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#ifndef TUMBRIX_WINDOW_SYSTEM_H
+#define TUMBRIX_WINDOW_SYSTEM_H
+
+// Glue between the window GLUT made and the X window system, kept apart so
+// that the X headers and their macros stay out of the game's code. Both
+// calls need the window's GL context to be current (right after
+// glutCreateWindow) and do nothing when what they need is missing.
+
+/// Asks the GL not to wait for the display's refresh when it swaps buffers
+/// (swap interval 0), through GLX_EXT_swap_control or else
+/// GLX_MESA_swap_control, whichever the window's screen lists first.
+void request_unsynced_swaps();
+
+/// Sets the window's WM_CLASS to "tumbrix", "Tumbrix", which the desktop
+/// entry names as its StartupWMClass.
+void set_window_class();
+
+#endif  // TUMBRIX_WINDOW_SYSTEM_H

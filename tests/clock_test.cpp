@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// The same shot at any uptime: motion steps take exact spans of the integer
+// clock, also across its wrap at 2^31 ms (where the int turns negative) and
+// at 2^32 ms (where it comes back to 0).
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "world_fixture.h"
+
+namespace {
+
+struct Outcome {
+  long ticks;
+  BallState cue, object;
+};
+
+// A strong shot at the object ball that sends both off the walls, ticked
+// every step_ms from the clock start until both balls rest.
+Outcome PlayShot(std::uint32_t start, int step_ms) {
+  reset_world();
+  fake_glut::set_time(start);
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, 135, 372);
+  long ticks = 0;
+  while ((ball.active() || ball2.active()) && ticks < 100000) {
+    fake_glut::advance(step_ms);
+    idle();
+    ++ticks;
+  }
+  return Outcome{ticks, peek(ball), peek(ball2)};
+}
+
+void ExpectSameMotion(const BallState& got, const BallState& want) {
+  EXPECT_EQ(got.pos.x(), want.pos.x()) << "position";
+  EXPECT_EQ(got.pos.y(), want.pos.y()) << "position";
+  EXPECT_EQ(got.last_good.x(), want.last_good.x()) << "last good position";
+  EXPECT_EQ(got.last_good.y(), want.last_good.y()) << "last good position";
+  EXPECT_EQ(got.v.x(), want.v.x()) << "velocity";
+  EXPECT_EQ(got.v.y(), want.v.y()) << "velocity";
+  EXPECT_EQ(got.a.x(), want.a.x()) << "deceleration";
+  EXPECT_EQ(got.a.y(), want.a.y()) << "deceleration";
+}
+
+TEST(Uptime, AShotEndsBitForBitWhereItEndsFromClockZero) {
+  const std::uint32_t starts[] = {
+      1u << 24,         1u << 27, 1u << 30,
+      (1u << 31) - 700,  // runs across the int's wrap to negative
+      0u - 700u,         // runs across 2^32, back to 0
+  };
+  for (int step : {1, 3}) {
+    const Outcome from_zero = PlayShot(0, step);
+    ASSERT_GT(from_zero.ticks, 1000 / step) << "the shot runs a while";
+    ASSERT_LT(from_zero.ticks, 100000) << "and comes to rest";
+    for (std::uint32_t start : starts) {
+      SCOPED_TRACE(testing::Message() << "clock starts at " << start
+                                      << ", ticks of " << step << " ms");
+      const Outcome o = PlayShot(start, step);
+      EXPECT_EQ(o.ticks, from_zero.ticks) << "ticks to rest";
+      ExpectSameMotion(o.cue, from_zero.cue);
+      ExpectSameMotion(o.object, from_zero.object);
+    }
+  }
+}
+
+TEST(Uptime, TheShotFromClockZeroEndsWhereItAlwaysHas) {
+  // Pinned from the game as it ran while spans were differences of float
+  // readings: in the first 2^24 ms both ways of taking a span agree.
+  struct Case {
+    int step_ms;
+    long ticks;
+    float cue_x, cue_y, object_x, object_y;
+  };
+  for (const Case& c :
+       {Case{1, 1716, 56.2279015f, -14.7242651f, -23.3681679f, 5.4837904f},
+        Case{3, 572, 56.8037071f, -16.2984333f, -23.6578884f, 7.32700443f}}) {
+    SCOPED_TRACE(testing::Message() << "ticks of " << c.step_ms << " ms");
+    const Outcome o = PlayShot(0, c.step_ms);
+    EXPECT_EQ(o.ticks, c.ticks);
+    EXPECT_EQ(o.cue.pos.x(), c.cue_x) << "cue ball rests at x";
+    EXPECT_EQ(o.cue.pos.y(), c.cue_y) << "cue ball rests at y";
+    EXPECT_EQ(o.object.pos.x(), c.object_x) << "object ball rests at x";
+    EXPECT_EQ(o.object.pos.y(), c.object_y) << "object ball rests at y";
+  }
+}
+
+TEST(Uptime, StepSpansTheWrapExactly) {
+  struct Case {
+    std::uint32_t start;
+    int span;
+  };
+  for (const Case& c : {Case{(1u << 31) - 1, 2}, Case{0u - 1u, 3},
+                        Case{(1u << 24) + 1, 1}, Case{(1u << 27) + 3, 5}}) {
+    SCOPED_TRACE(testing::Message() << "from " << c.start);
+    reset_world();
+    fake_glut::set_time(c.start);
+    // Last stepped at the start, sliding with no deceleration.
+    BallState s =
+        peek(placed(ball, point2(0, 0), point2(0, 0), vec2(0.25f, 0)));
+    s.t = fake_glut::time();
+    poke(ball, s);
+    fake_glut::advance(c.span);
+    ball.update();
+    EXPECT_EQ(ball.pos().x(), 0.25f * static_cast<float>(c.span))
+        << "one step of " << c.span << " ms";
+  }
+}
+
+}  // namespace

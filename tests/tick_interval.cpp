@@ -1,0 +1,1 @@
+int run_main_loop(int, char**) { return 0; }

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "window_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "world_fixture.h"
+
+namespace {
+
+using fake_glut::Call;
+
+// The swap-interval requests among the recorded calls.
+std::vector<Call> Requests() {
+  std::vector<Call> found;
+  for (const Call& c : fake_glut::calls())
+    if (c.name.rfind("glXSwapInterval", 0) == 0) found.push_back(c);
+  return found;
+}
+
+using WindowSystem = WorldTest;
+
+TEST_F(WindowSystem, AsksForIntervalZeroThroughTheFirstListedExtension) {
+  struct Case {
+    const char* extensions;
+    const char* call;  // null: nothing is asked
+    std::vector<double> args;
+  };
+  const Case cases[] = {
+      {"GLX_EXT_swap_control", "glXSwapIntervalEXT", {0x2a, 0}},
+      {"GLX_MESA_swap_control", "glXSwapIntervalMESA", {0}},
+      {"GLX_ARB_create_context GLX_MESA_swap_control GLX_EXT_swap_control",
+       "glXSwapIntervalEXT",
+       {0x2a, 0}},
+      {"GLX_EXT_swap_control_tear GLX_MESA_swap_control",
+       "glXSwapIntervalMESA",
+       {0}},
+      {"GLX_SGI_swap_control", nullptr, {}},
+      {"GLX_EXT_swap_control_tear XGLX_MESA_swap_control", nullptr, {}},
+      {"", nullptr, {}},
+      {nullptr, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extensions ? c.extensions : "(no list)");
+    reset_world();
+    fake_glut::set_glx_extensions(c.extensions);
+    request_unsynced_swaps();
+    const std::vector<Call> asked = Requests();
+    if (c.call == nullptr) {
+      EXPECT_TRUE(asked.empty()) << "nothing is asked";
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1u) << "asked once";
+    EXPECT_EQ(asked[0].name, c.call);
+    EXPECT_EQ(asked[0].args, c.args);
+    EXPECT_EQ(asked[0].text, "") << "on the current display";
+  }
+}
+
+TEST_F(WindowSystem, QueriesTheWindowsScreen) {
+  request_unsynced_swaps();
+  ASSERT_FALSE(fake_glut::calls().empty());
+  EXPECT_EQ(fake_glut::calls()[0].name, "glXQueryExtensionsString");
+  EXPECT_EQ(fake_glut::calls()[0].args, (std::vector<double>{0}));
+}
+
+TEST_F(WindowSystem, NamesTheWindowsClassForTheDesktopEntry) {
+  set_window_class();
+  const auto& calls = fake_glut::calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].name, "XSetClassHint");
+  EXPECT_EQ(calls[0].args, (std::vector<double>{0x2a}));
+  EXPECT_EQ(calls[0].text, "tumbrix/Tumbrix");
+  EXPECT_EQ(calls[1].name, "XFlush");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#ifndef TUMBRIX_TESTS_WORLD_STATE_H
+#define TUMBRIX_TESTS_WORLD_STATE_H
+
+// A view of a ball's complete state for setting up and checking exact cases,
+// a snapshot of the whole world, and printers for the value types, so that a
+// failed expectation shows values rather than bytes.
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <type_traits>
+
+#include "ball.h"
+#include "color.h"
+#include "game_globals.h"
+#include "geom2.h"
+
+/// Every member of a Ball, in declaration order. The mirror check in
+/// ball_test.cpp fails first, naming the field, when Ball's layout moves.
+struct BallState {
+  float r;
+  vec2 a;
+  vec2 v;
+  point2 pos;
+  point2 last_good;
+  int t0;
+  int t;
+  color rgba;
+};
+
+static_assert(std::is_trivially_copyable<Ball>::value &&
+                  std::is_trivially_copyable<BallState>::value &&
+                  sizeof(Ball) == sizeof(BallState),
+              "BallState mirrors Ball");
+
+/// Returns the complete state of b.
+inline BallState peek(const Ball& b) {
+  BallState s{0, vec2(), vec2(), point2(), point2(), 0, 0, color(0, 0, 0)};
+  std::memcpy(static_cast<void*>(&s), &b, sizeof s);
+  return s;
+}
+
+/// Overwrites the complete state of b.
+inline void poke(Ball& b, const BallState& s) {
+  std::memcpy(static_cast<void*>(&b), &s, sizeof s);
+}
+
+/// Returns b with position p, last good position lgp, velocity v and
+/// acceleration a; the rest unchanged.
+inline Ball placed(Ball b, point2 p, point2 lgp, vec2 v = vec2(),
+                   vec2 a = vec2()) {
+  BallState s = peek(b);
+  s.pos = p;
+  s.last_good = lgp;
+  s.v = v;
+  s.a = a;
+  poke(b, s);
+  return b;
+}
+
+/// Returns whether every float of the state is finite.
+inline bool all_finite(const BallState& s) {
+  const float f[] = {s.r,
+                     s.a.x(),
+                     s.a.y(),
+                     s.v.x(),
+                     s.v.y(),
+                     s.pos.x(),
+                     s.pos.y(),
+                     s.last_good.x(),
+                     s.last_good.y(),
+                     s.rgba.get()[0],
+                     s.rgba.get()[1],
+                     s.rgba.get()[2],
+                     s.rgba.get()[3]};
+  for (float x : f)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+/// The whole mutable world.
+struct WorldSnapshot {
+  BallState cue;
+  BallState object;
+  point2 down;
+  point2 drag;
+
+  /// Returns the world as it stands.
+  static WorldSnapshot take() {
+    return WorldSnapshot{peek(ball), peek(ball2), mouse_down, cur_mouse};
+  }
+  /// Puts the world back as it was when taken.
+  void restore() const {
+    poke(ball, cue);
+    poke(ball2, object);
+    mouse_down = down;
+    cur_mouse = drag;
+  }
+};
+
+/// Returns the world as main left it when it entered the main loop: the first
+/// call takes it, so each program built on the stand-in calls this first
+/// thing in run_main_loop.
+inline const WorldSnapshot& initial_world() {
+  static const WorldSnapshot start = WorldSnapshot::take();
+  return start;
+}
+
+/// Returns whether two ball states are the same to the bit.
+inline bool same_bits(const BallState& a, const BallState& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Printers for failed expectations; the value types live in the global
+// namespace, so these are found by argument-dependent lookup.
+// Nine significant digits tell every float apart.
+inline std::ostream& operator<<(std::ostream& os, const vec2& v) {
+  const std::streamsize p = os.precision(9);
+  os << "vec2(" << v.x() << ", " << v.y() << ")";
+  os.precision(p);
+  return os;
+}
+inline std::ostream& operator<<(std::ostream& os, const point2& q) {
+  const std::streamsize p = os.precision(9);
+  os << "point2(" << q.x() << ", " << q.y() << ")";
+  os.precision(p);
+  return os;
+}
+inline std::ostream& operator<<(std::ostream& os, const color& c) {
+  const float* f = c.get();
+  return os << "color(" << f[0] << ", " << f[1] << ", " << f[2] << ", " << f[3]
+            << ")";
+}
+inline void PrintTo(const vec2& v, std::ostream* os) { *os << v; }
+inline void PrintTo(const point2& p, std::ostream* os) { *os << p; }
+inline void PrintTo(const color& c, std::ostream* os) { *os << c; }
+
+#endif  // TUMBRIX_TESTS_WORLD_STATE_H
