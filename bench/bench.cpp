@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the real game against real freeglut and Mesa. The game's own
 // main opens the window as usual; this file supplies glutMainLoop, which
 // takes over from there and measures instead of dispatching events.
@@ -16,6 +17,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +29,8 @@
 
 #include "ball.h"
 #include "color.h"
+#include "game_globals.h"
 #include "geom2.h"
-
-// The game's world and callbacks (main.cpp).
-extern Ball ball;
-extern Ball ball2;
-extern point2 mouse_down;
-void display();
-void idle();
 
 // ---- Allocation counting -------------------------------------------------
 // malloc and its kin are interposed here and passed on to glibc. Every call
@@ -89,7 +85,7 @@ void* aligned_alloc(size_t align, size_t n) {
 int posix_memalign(void** out, size_t align, size_t n) {
   Count(__builtin_return_address(0));
   *out = __libc_memalign(align, n);
-  return *out ? 0 : 12;  // ENOMEM
+  return *out ? 0 : ENOMEM;
 }
 void free(void* p) { __libc_free(p); }
 }

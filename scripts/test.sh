@@ -1,28 +1,90 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: unit tests and the
-# soak (also under AddressSanitizer and UBSan), a bounded fuzz run, and the
-# end-to-end test of the real game under a private Xvfb. Exits non-zero on
-# any failure.
+# SPDX-License-Identifier: MIT
+# The test command. Installs what is missing, then runs the three workflows
+# (test: unit tests, soak, data checks, end-to-end tests under Xvfb; asan:
+# unit tests and soak under AddressSanitizer and UBSan; fuzz: a bounded
+# libFuzzer run), then builds the Debian package, lints it, installs it,
+# plays it end to end from /usr/games and removes it.
+#
+# Prints one line per stage and a summary line; each stage's whole output is
+# in build/logs/<stage>.log, and a failing stage prints the end of its log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh test
-jobs=$(nproc)
+root=$PWD
+logs=$root/build/logs
+mkdir -p "$logs"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBRIX_STRICT=ON
-cmake --build build -j"$jobs"
+start=$SECONDS
+ran=0
+passed=0
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTUMBRIX_SANITIZE=ON \
-  -DTUMBRIX_GAME=OFF -DTUMBRIX_STRICT=ON
-cmake --build build-asan -j"$jobs"
+fail() {  # stage, log
+  echo "FAILED: $1; the end of its log follows, the whole log is $2" >&2
+  tail -n 40 "$2" >&2
+  echo "tumbrix tests: FAILED at $1 after $((SECONDS - start)) s" >&2
+  exit 1
+}
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DTUMBRIX_FUZZ=ON -DTUMBRIX_TESTS=OFF \
-  -DTUMBRIX_GAME=OFF
-cmake --build build-fuzz -j"$jobs"
+# Stage: install what is missing.
+t=$SECONDS
+for group in test package; do
+  scripts/setup.sh "$group" >>"$logs/setup-stage.log" 2>&1 ||
+    fail "install ($group)" "$logs/setup-stage.log"
+done
+echo "install: $(grep -c '^setup: installing' "$logs/setup-stage.log" || true) group(s) installed," \
+  "$((SECONDS - t)) s"
 
-echo "== sanitizers: unit tests and soak under ASan and UBSan"
-ctest --test-dir build-asan --output-on-failure
-echo "== fuzzing: a bounded run"
-ctest --test-dir build-fuzz --output-on-failure
-echo "== unit tests, soak and end-to-end"
-ctest --test-dir build --output-on-failure
+# Stages: the workflows. CTest's label summary gives each group's count and
+# time; the rest of a workflow's time is configure and build.
+for preset in test asan fuzz; do
+  log=$logs/$preset.log
+  t=$SECONDS
+  cmake --workflow --preset "$preset" >"$log" 2>&1 || fail "$preset" "$log"
+  total=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log")
+  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
+  echo "$preset: configure and build $(awk -v w=$((SECONDS - t)) -v s="$total" \
+    'BEGIN { b = w - s; printf "%d", b < 0 ? 0 : b }') s; $count tests in ${total} s"
+  sed -n '/^Label Time Summary:/,/^$/p' "$log" | sed '1d;/^$/d' |
+    while read -r label _ secs _ n rest; do
+      echo "  $label: ${n#(} ${rest%)} in $secs s"
+    done
+  ran=$((ran + count))
+  passed=$((passed + count))
+done
+
+# Stage: the Debian package, installed and played.
+log=$logs/package.log
+t=$SECONDS
+installed=0
+remove_package() {
+  if ((installed)); then
+    "${sudo[@]}" apt-get remove -y -q tumbrix >>"$log" 2>&1 || true
+    installed=0
+  fi
+}
+trap remove_package EXIT
+trap 'remove_package; exit 130' INT TERM
+deb=$(scripts/package.sh --lint 2>"$log" | tail -n 1) || fail "package (build and lintian)" "$log"
+ran=$((ran + 1)) passed=$((passed + 1))
+installed=1
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
+  --no-install-recommends --reinstall "$deb" >>"$log" 2>&1 ||
+  fail "package (install)" "$log"
+ran=$((ran + 1)) passed=$((passed + 1))
+[[ -x /usr/games/tumbrix ]] || fail "package (no /usr/games/tumbrix)" "$log"
+scripts/with-xvfb.sh build/test/e2e_driver /usr/games/tumbrix >>"$log" 2>&1 ||
+  fail "package (end-to-end from /usr/games)" "$log"
+checks=$(sed -n 's/^e2e: \([0-9]*\) passed, 0 failed$/\1/p' "$log")
+ran=$((ran + checks)) passed=$((passed + checks))
+remove_package
+dpkg-query -W tumbrix >/dev/null 2>&1 &&
+  [[ $(dpkg-query -W -f='${Status}' tumbrix) == *" installed" ]] &&
+  fail "package (removal)" "$log"
+echo "package: lintian clean, installed, $checks end-to-end checks from" \
+  "/usr/games/tumbrix, removed; $((SECONDS - t)) s"
+
+echo "tumbrix tests: $passed of $ran passed in $((SECONDS - start)) s"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command against a private Xvfb on a free display, then stops it.
 # Usage: scripts/with-xvfb.sh COMMAND [ARGS...]
 set -euo pipefail

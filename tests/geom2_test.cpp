@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "geom2.h"
 
 #include <gtest/gtest.h>

@@ -1,1 +1,150 @@
-int run_main_loop(int, char**) { return 0; }
+// SPDX-License-Identifier: MIT
+// How far off the motion comes when ticks do not run back to back: plays the
+// same random drags through the real callbacks with the clock moving on a
+// fixed interval between ticks, as a display that syncs swaps to its refresh
+// would make it, and prints a table.
+//
+//   tick_interval [--shots N] [--seed S] [INTERVAL_MS ...]
+//
+// Defaults: 3000 shots, seed 1, intervals 1, 6.9, 16.7 and 33 ms. Each shot
+// starts from the world of program start; the clock reads floor(k * interval)
+// at tick k. Columns, in table units (one unit is 2.5 pixels):
+//   - wall: how far short of the wall a fast cue ball (at least 0.2 units
+//     per millisecond) turns, that is the gap between its rim and the wall
+//     at the last good position it is sent back to;
+//   - contact: the gap between the two rims where a contact sends them back;
+//   - through: shots in which the cue ball passes within 20 of the object
+//     ball's centre between two ticks with no contact found (the relative
+//     motion of the two centres, taken as straight between ticks).
+
+#include <GL/glut.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_glut.h"
+#include "world_state.h"
+
+namespace {
+
+// What the shots of one interval measured.
+struct Figures {
+  std::vector<double> wall, contact;
+  long through = 0;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1));
+  return v[i];
+}
+
+// Distance from the origin to the segment from a to b.
+double SegmentDistance(double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
+  t = std::min(1.0, std::max(0.0, t));
+  return std::hypot(ax + t * dx, ay + t * dy);
+}
+
+// The gap between a ball's rim at p and the nearest wall.
+double WallGap(const point2& p) {
+  const double x = p.x(), y = p.y();
+  return std::min(std::min(90 - x, x + 90), std::min(90 - y, y + 90));
+}
+
+void PlayShot(std::mt19937_64& rng, double interval, Figures& f) {
+  std::uniform_int_distribution<int> pixel(0, 500);
+  initial_world().restore();
+  fake_glut::set_time(0);
+  fake_glut::set_step_per_read(0);
+  int press_x, press_y, release_x, release_y;
+  do {
+    press_x = pixel(rng), press_y = pixel(rng);
+    release_x = pixel(rng), release_y = pixel(rng);
+  } while (press_x == release_x && press_y == release_y);
+  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, press_x, press_y);
+  mouse(GLUT_LEFT_BUTTON, GLUT_UP, release_x, release_y);
+
+  bool through = false;
+  for (long k = 1; (ball.active() || ball2.active()) && k < 1000000; ++k) {
+    fake_glut::set_time(static_cast<std::uint32_t>(
+        std::floor(static_cast<double>(k) * interval)));
+    // The tick's motion steps, taken on copies to see where they lead.
+    Ball cue = ball, object = ball2;
+    const point2 cue_from = cue.pos(), object_from = object.pos();
+    const float speed = cue.vec().length();
+    cue.update();
+    object.update();
+    const bool contact =
+        !((cue.pos() - object.pos()).length() > cue.radius() + object.radius());
+    idle();
+    if (contact) {
+      f.contact.push_back((ball.pos() - ball2.pos()).length() - 20.0);
+    } else if (!bb.in(cue.pos(), cue.radius())) {
+      if (speed >= 0.2f) f.wall.push_back(WallGap(ball.pos()));
+    } else if (!through) {
+      // No contact at the ends of the step: did they pass within 20?
+      through = SegmentDistance(cue_from.x() - object_from.x(),
+                                cue_from.y() - object_from.y(),
+                                cue.pos().x() - object.pos().x(),
+                                cue.pos().y() - object.pos().y()) < 20.0;
+    }
+  }
+  if (through) ++f.through;
+}
+
+}  // namespace
+
+int run_main_loop(int argc, char** argv) {
+  initial_world();
+  long shots = 3000;
+  unsigned long seed = 1;
+  std::vector<double> intervals;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--shots" && i + 1 < argc) {
+      shots = std::strtol(argv[++i], nullptr, 10);
+    } else if (arg == "--seed" && i + 1 < argc) {
+      seed = std::strtoul(argv[++i], nullptr, 10);
+    } else if (std::atof(arg.c_str()) > 0) {
+      intervals.push_back(std::atof(arg.c_str()));
+    } else {
+      std::fprintf(stderr,
+                   "usage: tick_interval [--shots N] [--seed S] "
+                   "[INTERVAL_MS ...]\n");
+      return 2;
+    }
+  }
+  if (intervals.empty()) intervals = {1, 6.9, 16.7, 33};
+
+  std::printf(
+      "%ld random drags, seed %lu; table units (one unit is 2.5 px)\n\n"
+      "| tick interval | a fast cue ball turns this far before the wall: "
+      "median / 90th percentile / worst | balls stop this far apart at a "
+      "contact: median / 90th / worst | shots that slide through a glancing "
+      "contact |\n|---|---|---|---|\n",
+      shots, seed);
+  for (double interval : intervals) {
+    std::mt19937_64 rng(seed);
+    Figures f;
+    for (long s = 0; s < shots; ++s) PlayShot(rng, interval, f);
+    auto row = [](const std::vector<double>& v) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", Percentile(v, 0.5),
+                    Percentile(v, 0.9), Percentile(v, 1.0));
+      return std::string(text);
+    };
+    std::printf("| %g ms | %s | %s | %ld |\n", interval, row(f.wall).c_str(),
+                row(f.contact).c_str(), f.through);
+  }
+  return 0;
+}

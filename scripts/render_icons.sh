@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Renders the PNG icons from data/icons/org.tumbrix.Tumbrix.svg into
+# data/icons/<size>x<size>/. The PNGs are committed, so a build needs
+# neither this script nor rsvg-convert (Debian: librsvg2-bin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v rsvg-convert >/dev/null || scripts/setup.sh icons >&2
+svg=data/icons/org.tumbrix.Tumbrix.svg
+for size in 16 32 48 64 128 256; do
+  mkdir -p "data/icons/${size}x${size}"
+  rsvg-convert --width "$size" --height "$size" --output \
+    "data/icons/${size}x${size}/org.tumbrix.Tumbrix.png" "$svg"
+done
+echo "rendered $(ls data/icons/*/org.tumbrix.Tumbrix.png | wc -l) icons"
