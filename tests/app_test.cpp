@@ -33,6 +33,7 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
                                              "glutCreateWindow",
                                              "XSetClassHint",
                                              "XFlush",
+                                             "XGetWindowAttributes",
                                              "glXQueryExtensionsString",
                                              "glXGetProcAddressARB",
                                              "glXSwapIntervalEXT",
@@ -54,13 +55,18 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   EXPECT_EQ(calls[2].args, (std::vector<double>{500, 500}));
   EXPECT_EQ(calls[3].args, (std::vector<double>{0, 0}));
   EXPECT_EQ(calls[4].text, "Tumbrix");
-  EXPECT_EQ(calls[5].text, "tumbrix/Tumbrix") << "the window's WM_CLASS";
-  EXPECT_EQ(calls[9].args, (std::vector<double>{0x2a, 0}))
+  EXPECT_EQ(Find(calls, "XSetClassHint")->text, "tumbrix/Tumbrix")
+      << "the window's WM_CLASS";
+  EXPECT_EQ(Find(calls, "glXSwapIntervalEXT")->args,
+            (std::vector<double>{0x2a, 0}))
       << "swap interval 0 on the window, asked once";
-  EXPECT_EQ(calls[15].args, (std::vector<double>{0, 0.7f, 0, 1}));
-  EXPECT_EQ(calls[16].args, (std::vector<double>{GL_PROJECTION}));
-  EXPECT_EQ(calls[18].args, (std::vector<double>{-100, 100, -100, 100}));
-  EXPECT_EQ(calls[19].args, (std::vector<double>{GL_MODELVIEW}));
+  EXPECT_EQ(Find(calls, "glClearColor")->args,
+            (std::vector<double>{0, 0.7f, 0, 1}));
+  EXPECT_EQ(Find(calls, "glMatrixMode")->args,
+            (std::vector<double>{GL_PROJECTION}));
+  EXPECT_EQ(Find(calls, "gluOrtho2D")->args,
+            (std::vector<double>{-100, 100, -100, 100}));
+  EXPECT_EQ(calls[calls.size() - 2].args, (std::vector<double>{GL_MODELVIEW}));
 
   const auto& cb = fake_glut::callbacks();
   EXPECT_EQ(cb.display, &display);

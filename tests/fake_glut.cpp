@@ -32,6 +32,8 @@ char screen_storage[64];
 Display* const kDisplay = reinterpret_cast<Display*>(display_storage);
 Screen* const kScreen = reinterpret_cast<Screen*>(screen_storage);
 const GLXDrawable kWindow = 0x2a;
+bool has_display = true;
+bool has_drawable = true;
 
 void record(const char* name, std::initializer_list<double> args,
             const char* text = "") {
@@ -47,6 +49,10 @@ void set_time(std::uint32_t ms) { clock_ms = ms; }
 void advance(int ms) { clock_ms += static_cast<std::uint32_t>(ms); }
 int time() { return static_cast<int>(clock_ms); }
 void set_glx_extensions(const char* list) { glx_extensions = list; }
+void set_current_context(bool display, bool drawable) {
+  has_display = display;
+  has_drawable = drawable;
+}
 void set_step_per_read(int ms) { step_per_read = ms; }
 long clock_reads() { return reads; }
 long redisplays() { return redraws; }
@@ -146,9 +152,15 @@ void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
   record("gluOrtho2D", {left, right, bottom, top});
 }
 
-Display* glXGetCurrentDisplay() { return fake_glut::kDisplay; }
-GLXDrawable glXGetCurrentDrawable() { return fake_glut::kWindow; }
+Display* glXGetCurrentDisplay() {
+  return fake_glut::has_display ? fake_glut::kDisplay : nullptr;
+}
+GLXDrawable glXGetCurrentDrawable() {
+  return fake_glut::has_drawable ? fake_glut::kWindow : 0;
+}
 Status XGetWindowAttributes(Display* dpy, Window w, XWindowAttributes* out) {
+  record("XGetWindowAttributes", {static_cast<double>(w)},
+         dpy == fake_glut::kDisplay ? "" : "another display");
   if (dpy != fake_glut::kDisplay || w != fake_glut::kWindow) return 0;
   std::memset(out, 0, sizeof *out);
   out->screen = fake_glut::kScreen;

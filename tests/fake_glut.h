@@ -46,6 +46,9 @@ void reset_counters();
 
 /// Sets the list that glXQueryExtensionsString returns; null lists nothing.
 void set_glx_extensions(const char* list);
+/// Sets whether a GL context is current: with no display, or no drawable,
+/// glXGetCurrentDisplay or glXGetCurrentDrawable answer none.
+void set_current_context(bool display, bool drawable);
 
 /// The callbacks as main registered them.
 struct Callbacks {

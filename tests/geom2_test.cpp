@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "value_printers.h"
+
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -81,6 +83,23 @@ TEST(Distance, MeasuresToTheWholeLineNotTheSegment) {
   EXPECT_EQ(distance(point2(2, 0), point2(0, 0), point2(1, 0)), 0.0f);
   EXPECT_EQ(distance(point2(-7, -4), point2(0, 0), point2(1, 0)), 4.0f);
   EXPECT_EQ(distance(point2(3, 9), point2(0, -5), point2(0, 5)), 3.0f);
+}
+
+TEST(Distance, DividesTheDotProductByTheLengthDirectly) {
+  // Off the axes: multiplying by the reciprocal of the length instead would
+  // round these one bit differently.
+  struct Case {
+    point2 a, b, c;
+    float distance;
+  };
+  const Case cases[] = {
+      {point2(48, -14), point2(-60, 5), point2(39, 79), 79.8785324f},
+      {point2(73, -87), point2(39, -12), point2(-61, 20), 61.0694389f},
+      {point2(0, 95), point2(72, -54), point2(48, -16), 18.6897583f},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(distance(c.a, c.b, c.c), c.distance)
+        << "from " << c.a << " to the line through " << c.b << " and " << c.c;
 }
 
 TEST(Reflection, MirrorsAboutTheLinesDirectionWhicheverWayItRuns) {

@@ -61,9 +61,12 @@ TEST_F(WindowSystem, AsksForIntervalZeroThroughTheFirstListedExtension) {
 
 TEST_F(WindowSystem, QueriesTheWindowsScreen) {
   request_unsynced_swaps();
-  ASSERT_FALSE(fake_glut::calls().empty());
-  EXPECT_EQ(fake_glut::calls()[0].name, "glXQueryExtensionsString");
-  EXPECT_EQ(fake_glut::calls()[0].args, (std::vector<double>{0}));
+  const auto& calls = fake_glut::calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0].name, "XGetWindowAttributes");
+  EXPECT_EQ(calls[0].args, (std::vector<double>{0x2a}));
+  EXPECT_EQ(calls[1].name, "glXQueryExtensionsString");
+  EXPECT_EQ(calls[1].args, (std::vector<double>{0}));
 }
 
 TEST_F(WindowSystem, NamesTheWindowsClassForTheDesktopEntry) {
@@ -74,6 +77,22 @@ TEST_F(WindowSystem, NamesTheWindowsClassForTheDesktopEntry) {
   EXPECT_EQ(calls[0].args, (std::vector<double>{0x2a}));
   EXPECT_EQ(calls[0].text, "tumbrix/Tumbrix");
   EXPECT_EQ(calls[1].name, "XFlush");
+}
+
+TEST_F(WindowSystem, WithoutACurrentContextNothingIsAskedOrSet) {
+  struct Case {
+    bool display, drawable;
+  };
+  for (const Case& c :
+       {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "display " << c.display << ", drawable " << c.drawable);
+    reset_world();
+    fake_glut::set_current_context(c.display, c.drawable);
+    request_unsynced_swaps();
+    set_window_class();
+    EXPECT_TRUE(fake_glut::calls().empty()) << "no GLX or Xlib call";
+  }
 }
 
 }  // namespace

@@ -3,18 +3,17 @@
 #define TUMBRIX_TESTS_WORLD_STATE_H
 
 // A view of a ball's complete state for setting up and checking exact cases,
-// a snapshot of the whole world, and printers for the value types, so that a
-// failed expectation shows values rather than bytes.
+// and a snapshot of the whole world.
 
 #include <cmath>
 #include <cstring>
-#include <ostream>
 #include <type_traits>
 
 #include "ball.h"
 #include "color.h"
 #include "game_globals.h"
 #include "geom2.h"
+#include "value_printers.h"
 
 /// Every member of a Ball, in declaration order. The mirror check in
 /// ball_test.cpp fails first, naming the field, when Ball's layout moves.
@@ -111,29 +110,5 @@ inline const WorldSnapshot& initial_world() {
 inline bool same_bits(const BallState& a, const BallState& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
-
-// Printers for failed expectations; the value types live in the global
-// namespace, so these are found by argument-dependent lookup.
-// Nine significant digits tell every float apart.
-inline std::ostream& operator<<(std::ostream& os, const vec2& v) {
-  const std::streamsize p = os.precision(9);
-  os << "vec2(" << v.x() << ", " << v.y() << ")";
-  os.precision(p);
-  return os;
-}
-inline std::ostream& operator<<(std::ostream& os, const point2& q) {
-  const std::streamsize p = os.precision(9);
-  os << "point2(" << q.x() << ", " << q.y() << ")";
-  os.precision(p);
-  return os;
-}
-inline std::ostream& operator<<(std::ostream& os, const color& c) {
-  const float* f = c.get();
-  return os << "color(" << f[0] << ", " << f[1] << ", " << f[2] << ", " << f[3]
-            << ")";
-}
-inline void PrintTo(const vec2& v, std::ostream* os) { *os << v; }
-inline void PrintTo(const point2& p, std::ostream* os) { *os << p; }
-inline void PrintTo(const color& c, std::ostream* os) { *os << c; }
 
 #endif  // TUMBRIX_TESTS_WORLD_STATE_H

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Mutation testing of the game's sources against the unit tests and soak.
+
+Makes one small fault at a time in src/ (a flipped comparison, a changed
+operator or constant, a deleted statement, a reordered product), builds the
+unit tests and the soak without the end-to-end test, and runs them. A mutant
+is killed when a test fails, survives when every test passes, and is
+skipped when it does not compile.
+
+    scripts/mutation_test.py [--jobs N] [--only FILE] [--list]
+
+Prints one line per surviving mutant and a summary; the full record is in
+build/mutation/report.txt. Each worker builds in its own copy of the tree
+under build/mutation, so the work tree is never touched.
+"""
+import argparse
+import concurrent.futures
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+WORK = ROOT / "build" / "mutation"
+SOURCES = ["src/geom2.h", "src/ball.cpp", "src/ball.h", "src/main.cpp",
+           "src/window_system.cpp", "src/color.h", "src/common.h"]
+
+# Operator swaps, applied to one occurrence at a time.
+SWAPS = [
+    (r"(?<![<>=!])<(?![<=])", "<="), (r"(?<![<>=!-])>(?![>=])", ">="),
+    (r"<=", "<"), (r">=", ">"), (r"(?<![<>=!])<(?![<=])", ">"),
+    (r"(?<![<>=!-])>(?![>=])", "<"), (r"==", "!="), (r"!=", "=="),
+    (r"&&", "||"), (r"\|\|", "&&"),
+    (r"(?<=[\w)\]] )\+(?= )", "-"), (r"(?<=[\w)\]] )-(?= )", "+"),
+    (r"(?<=[\w)\]] )\*(?= )", "/"), (r"(?<=[\w)\]] )/(?= )", "*"),
+    (r"\btrue\b", "false"), (r"\bfalse\b", "true"),
+    (r"return -1", "return 0"), (r"return 1;", "return 0;"),
+    (r"!\(", "("), (r"if \(!", "if ("),
+]
+
+# Hand-made reorderings of single-precision arithmetic, each rounding
+# differently from the code for some inputs.
+REORDERS = [
+    ("src/main.cpp", "p.x() / static_cast<float>(window_width) * 200.0f",
+     "p.x() * 200.0f / static_cast<float>(window_width)"),
+    ("src/main.cpp", "p.y() / static_cast<float>(window_height) * 200.0f",
+     "p.y() * (200.0f / static_cast<float>(window_height))"),
+    ("src/main.cpp", "start + (win2obj(cur_mouse) - win2obj(mouse_down))",
+     "(start + (win2obj(cur_mouse) - point2())) + (vec2() - (win2obj(mouse_down) - point2()))"),
+    ("src/main.cpp", "(v * len) * static_cast<float>(vel_f)",
+     "(Q - P) * static_cast<float>(vel_f)"),
+    ("src/main.cpp", "(v * len) * static_cast<float>(vel_f)",
+     "v * (len * static_cast<float>(vel_f))"),
+    ("src/ball.cpp", "v.normalized() * static_cast<float>(acc_f)",
+     "v * (1 / v.length() * static_cast<float>(acc_f))"),
+    ("src/ball.cpp", "v.normalized() * static_cast<float>(acc_f)",
+     "v * static_cast<float>(acc_f / v.length())"),
+    ("src/ball.cpp", "(energy / 2) * r.normalized()", "r * (energy / 2 / r.length())"),
+    ("src/ball.cpp", "(energy / 2) * u.normalized()", "u * (energy / 2 / u.length())"),
+    ("src/ball.cpp", "const vec2 d(v.x() * time_h,",
+     "const vec2 d(_v.x() * time_h + _a.x() * time_h * time_h,"),
+    ("src/ball.cpp", "_pos.x() + _r * std::cos(theta)",
+     "_pos.x() + static_cast<float>(_r * std::cos(theta))"),
+    ("src/ball.cpp", "i * PI / 180", "i * (PI / 180)"),
+    ("src/ball.cpp", "span(_t, t)", "static_cast<float>(t) - static_cast<float>(_t)"),
+    ("src/geom2.h", "(dot + dot) * n - v", "(n * dot - v) + n * dot"),
+    ("src/geom2.h", "(dot + dot) * n - v", "(2.0f * dot) * n - v"),
+    ("src/geom2.h", "return *this / len;", "return vec2(_v[0] / len, _v[1] / len);"),
+    ("src/geom2.h", "const float r = 1.0f / f;\n    return *this * r;",
+     "return vec2(_v[0] / f, _v[1] / f);"),
+    ("src/geom2.h", "(a - b).dot(bc) / bc.length()", "(a - b).dot(bc) * (1.0f / bc.length())"),
+    ("src/geom2.h", "static_cast<float>(std::sqrt(static_cast<double>(sum)))",
+     "std::sqrt(sum)"),
+    ("src/geom2.h", "return *this + v * -1.0f;", "return vec2(_v[0] - v._v[0], _v[1] - v._v[1]);"),
+]
+
+NUMBER = re.compile(r"(?<![\w.])(\d+\.?\d*(?:e-?\d+)?f?)(?![\w.])")
+
+
+def code_lines(text):
+    """Yields (index, line) of lines that hold code, not comments."""
+    for i, line in enumerate(text.splitlines(keepends=True)):
+        s = line.strip()
+        if not s or s.startswith(("//", "#", "*", "/*")):
+            continue
+        yield i, line
+
+
+def mutants():
+    for rel in SOURCES:
+        text = (ROOT / rel).read_text()
+        lines = text.splitlines(keepends=True)
+        for i, line in code_lines(text):
+            code = line.split("//")[0]
+            for pattern, repl in SWAPS:
+                for m in re.finditer(pattern, code):
+                    new = line[:m.start()] + repl + line[m.end():]
+                    yield rel, i + 1, f"{m.group(0)!r} -> {repl!r}", \
+                        "".join(lines[:i] + [new] + lines[i + 1:])
+            for m in NUMBER.finditer(code):
+                old = m.group(1)
+                value = old.rstrip("f")
+                bumped = str(float(value) + 1) if "." in value or "e" in value \
+                    else str(int(value) + 1)
+                new = line[:m.start()] + bumped + ("f" if old.endswith("f") else "") \
+                    + line[m.end():]
+                yield rel, i + 1, f"{old} -> {bumped}", \
+                    "".join(lines[:i] + [new] + lines[i + 1:])
+            if code.rstrip().endswith(";") and not code.lstrip().startswith(
+                    ("return", "const ", "float ", "int ", "bool ", "vec2 ",
+                     "point2 ", "using ", "char ", "XClassHint ")):
+                yield rel, i + 1, "statement deleted", \
+                    "".join(lines[:i] + lines[i + 1:])
+    for rel, old, new in REORDERS:
+        text = (ROOT / rel).read_text()
+        if old not in text:
+            print(f"mutation_test: reorder not found in {rel}: {old}",
+                  file=sys.stderr)
+            continue
+        line = text[:text.index(old)].count("\n") + 1
+        yield rel, line, f"reorder: {new}", text.replace(old, new, 1)
+
+
+def prepare(worker):
+    tree = WORK / f"tree{worker}"
+    if not (tree / "build").exists():
+        shutil.rmtree(tree, ignore_errors=True)
+        tree.mkdir(parents=True)
+        for part in ["CMakeLists.txt", "src", "tests", "cmake", "data"]:
+            src = ROOT / part
+            (shutil.copytree if src.is_dir() else shutil.copy)(src, tree / part)
+        subprocess.run(
+            ["cmake", "-S", str(tree), "-B", str(tree / "build"),
+             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTUMBRIX_E2E=OFF",
+             "-DTUMBRIX_GAME=OFF", "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF"],
+            check=True, capture_output=True)
+    return tree
+
+
+def run(cmd, cwd, timeout):
+    try:
+        p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True,
+                           timeout=timeout)
+        return p.returncode, p.stdout + p.stderr
+    except subprocess.TimeoutExpired:
+        return -1, "time-out"
+
+
+def judge(worker, mutant):
+    rel, line, what, text = mutant
+    tree = prepare(worker)
+    original = (ROOT / rel).read_text()
+    (tree / rel).write_text(text)
+    try:
+        build = tree / "build"
+        rc, out = run(["cmake", "--build", ".", "--target", "unit_tests",
+                       "soak", "--parallel", "3"], build, 600)
+        if rc != 0:
+            return rel, line, what, "does not compile", ""
+        rc, out = run(["./unit_tests", "--gtest_brief=1"], build, 120)
+        if rc != 0 or "ran to the end, all passed" not in out:
+            failed = re.findall(r"\[  FAILED  \] (\S+)", out)
+            return rel, line, what, "killed", \
+                "unit: " + (", ".join(sorted(set(failed))[:3]) or out[-200:])
+        rc, out = run(["./soak"], build, 300)
+        if rc != 0 or "0 failed" not in out:
+            return rel, line, what, "killed", "soak"
+        return rel, line, what, "survived", ""
+    finally:
+        (tree / rel).write_text(original)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--jobs", type=int, default=max(1, os.cpu_count() // 3))
+    parser.add_argument("--only")
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    todo = [m for m in mutants() if not args.only or m[0] == args.only]
+    if args.list:
+        for rel, line, what, _ in todo:
+            print(f"{rel}:{line}: {what}")
+        return 0
+    WORK.mkdir(parents=True, exist_ok=True)
+    for w in range(args.jobs):
+        prepare(w)
+    results = []
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        queue = {}
+        free = list(range(args.jobs))
+        pending = list(todo)
+        while pending or queue:
+            while free and pending:
+                w = free.pop()
+                queue[pool.submit(judge, w, pending.pop(0))] = w
+            done, _ = concurrent.futures.wait(
+                queue, return_when=concurrent.futures.FIRST_COMPLETED)
+            for f in done:
+                free.append(queue.pop(f))
+                r = f.result()
+                results.append(r)
+                if r[3] == "survived":
+                    print(f"survived: {r[0]}:{r[1]}: {r[2]}", flush=True)
+    results.sort()
+    with open(WORK / "report.txt", "w") as report:
+        for r in results:
+            report.write(f"{r[3]:18} {r[0]}:{r[1]}: {r[2]}  {r[4]}\n")
+    counts = {k: sum(1 for r in results if r[3] == k)
+              for k in ("killed", "survived", "does not compile")}
+    judged = counts["killed"] + counts["survived"]
+    print(f"mutation_test: {len(results)} mutants, {counts['does not compile']} "
+          f"do not compile, {counts['killed']} of {judged} killed, "
+          f"{counts['survived']} survived; report in {WORK / 'report.txt'}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
