@@ -72,7 +72,7 @@ deb=$(scripts/package.sh --lint 2>"$log" | tail -n 1) || fail "package (build an
 ran=$((ran + 1)) passed=$((passed + 1))
 installed=1
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
-  --no-install-recommends --reinstall "$deb" >>"$log" 2>&1 ||
+  --no-install-recommends --reinstall --allow-downgrades "$deb" >>"$log" 2>&1 ||
   fail "package (install)" "$log"
 ran=$((ran + 1)) passed=$((passed + 1))
 [[ -x /usr/games/tumbrix ]] || fail "package (no /usr/games/tumbrix)" "$log"

@@ -6,9 +6,9 @@
 //
 //   tick_interval [--shots N] [--seed S] [INTERVAL_MS ...]
 //
-// Defaults: 3000 shots, seed 1, intervals 1, 6.9, 16.7 and 33 ms. Each shot
-// starts from the world of program start; the clock reads floor(k * interval)
-// at tick k. Columns, in table units (one unit is 2.5 pixels):
+// Defaults: 3000 shots, seed 1, intervals 1, 6.94, 16.67 and 33.33 ms (back
+// to back, 144, 60 and 30 Hz). Each shot starts from the world of program
+// start; the clock reads floor(k * interval) at tick k. Columns, in table units (one unit is 2.5 pixels):
 //   - wall: how far short of the wall a fast cue ball (at least 0.2 units
 //     per millisecond) turns, that is the gap between its rim and the wall
 //     at the last good position it is sent back to;
@@ -124,7 +124,7 @@ int run_main_loop(int argc, char** argv) {
       return 2;
     }
   }
-  if (intervals.empty()) intervals = {1, 6.9, 16.7, 33};
+  if (intervals.empty()) intervals = {1, 6.94, 16.67, 33.33};
 
   std::printf(
       "%ld random drags, seed %lu; table units (one unit is 2.5 px)\n\n"
@@ -143,7 +143,13 @@ int run_main_loop(int argc, char** argv) {
                     Percentile(v, 0.9), Percentile(v, 1.0));
       return std::string(text);
     };
-    std::printf("| %g ms | %s | %s | %ld |\n", interval, row(f.wall).c_str(),
+    char label[40];
+    if (interval <= 1)
+      std::snprintf(label, sizeof label, "%g ms (back to back)", interval);
+    else
+      std::snprintf(label, sizeof label, "%g ms (%.0f Hz)", interval,
+                    1000 / interval);
+    std::printf("| %s | %s | %s | %ld |\n", label, row(f.wall).c_str(),
                 row(f.contact).c_str(), f.through);
   }
   return 0;
