@@ -35,8 +35,8 @@ for group in test package; do
   scripts/setup.sh "$group" >>"$logs/setup-stage.log" 2>&1 ||
     fail "install ($group)" "$logs/setup-stage.log"
 done
-echo "install: $(grep -c '^setup: installing' "$logs/setup-stage.log" || true) group(s) installed," \
-  "$((SECONDS - t)) s"
+installed_now=$(sed -n 's/^setup: installing //p' "$logs/setup-stage.log" | wc -w)
+echo "install: $installed_now package(s) installed, $((SECONDS - t)) s"
 
 # Stages: the workflows. CTest's label summary gives each group's count and
 # time; the rest of a workflow's time is configure and build.
