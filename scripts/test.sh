@@ -23,8 +23,16 @@ ran=0
 passed=0
 
 fail() {  # stage, log
-  echo "FAILED: $1; the end of its log follows, the whole log is $2" >&2
-  tail -n 40 "$2" >&2
+  echo "FAILED: $1; the whole log is $2" >&2
+  if grep -q '^The following tests FAILED' "$2"; then
+    # Each failing test's own output, as CTest printed it, then the list.
+    awk '/\*\*\*(Failed|Exception|Timeout|Not Run)/ { p = 1; print; next }
+         p && /^ *[0-9]+\/[0-9]+ Test +#/ { p = 0 }
+         p' "$2" | head -n 120 >&2
+    sed -n '/^The following tests FAILED/,$p' "$2" >&2
+  else
+    tail -n 40 "$2" >&2
+  fi
   echo "tumbrix tests: FAILED at $1 after $((SECONDS - start)) s" >&2
   exit 1
 }
