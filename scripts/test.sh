@@ -84,6 +84,9 @@ DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
   fail "package (install)" "$log"
 ran=$((ran + 1)) passed=$((passed + 1))
 [[ -x /usr/games/tumbrix ]] || fail "package (no /usr/games/tumbrix)" "$log"
+# The driver checks that the window's class is Tumbrix; so must the entry.
+grep -qx 'StartupWMClass=Tumbrix' /usr/share/applications/org.tumbrix.Tumbrix.desktop ||
+  fail "package (desktop entry's StartupWMClass)" "$log"
 scripts/with-xvfb.sh build/test/e2e_driver /usr/games/tumbrix >>"$log" 2>&1 ||
   fail "package (end-to-end from /usr/games)" "$log"
 checks=$(sed -n 's/^e2e: \([0-9]*\) passed, 0 failed$/\1/p' "$log")
