@@ -9,7 +9,8 @@ set(CPACK_PACKAGE_VENDOR "The Tumbrix developers")
 set(CPACK_PACKAGE_CONTACT "The Tumbrix developers <developers@tumbrix.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Directories 0755 whatever the umask of the machine that builds.
+# Directories 0755 whatever the umask of the machine that builds
+# (scripts/package.sh also sets the umask, for the folders CPack stages in).
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)

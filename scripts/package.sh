@@ -11,6 +11,8 @@ lint=0
 [[ ${1:-} == --lint ]] && lint=1
 
 scripts/setup.sh package >&2
+# Files 0644 and folders 0755 in the package, whatever the caller's umask.
+umask 022
 # CMake reads CXXFLAGS and LDFLAGS but not CPPFLAGS, so those go along with
 # the compiler flags.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
