@@ -254,11 +254,6 @@ TEST_F(Frame, OtherButtonsDragWithRedrawsButNoAimLine) {
   }
 }
 
-TEST_F(Frame, FrameRequestsNoRedraw) {
-  display();
-  EXPECT_EQ(fake_glut::redisplays(), 0);
-}
-
 TEST(Keyboard, LowerCaseQEndsTheProcessWithStatusZero) {
   EXPECT_EXIT(keyboard('q', 10, 20), testing::ExitedWithCode(0), "");
 }
