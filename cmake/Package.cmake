@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# A Debian package of the game through CPack: cpack -G DEB in a tree
+# A Debian package of the game through CPack, after the install rules of
+# Install.cmake: cpack -G DEB in a tree
 # configured with the package preset (scripts/package.sh does both).
 
 set(CPACK_GENERATOR DEB)
@@ -12,8 +13,7 @@ set(CPACK_STRIP_FILES ON)
 # Directories 0755 whatever the umask of the machine that builds
 # (scripts/package.sh also sets the umask, for the folders CPack stages in).
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-    WORLD_READ WORLD_EXECUTE)
+    ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -33,12 +33,20 @@ F lookup(const char* name) {
       glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
+// Gives the display and the window of the current GL context; returns false
+// when no context, or no window, is current.
+bool current_window(Display** dpy, GLXDrawable* window) {
+  *dpy = glXGetCurrentDisplay();
+  *window = glXGetCurrentDrawable();
+  return *dpy != nullptr && *window != 0;
+}
+
 }  // namespace
 
 void request_unsynced_swaps() {
-  Display* const dpy = glXGetCurrentDisplay();
-  const GLXDrawable drawable = glXGetCurrentDrawable();
-  if (dpy == nullptr || drawable == 0) return;
+  Display* dpy;
+  GLXDrawable drawable;
+  if (!current_window(&dpy, &drawable)) return;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(dpy, drawable, &attributes) == 0) return;
   const char* extensions =
@@ -56,9 +64,9 @@ void request_unsynced_swaps() {
 }
 
 void set_window_class() {
-  Display* const dpy = glXGetCurrentDisplay();
-  const GLXDrawable window = glXGetCurrentDrawable();
-  if (dpy == nullptr || window == 0) return;
+  Display* dpy;
+  GLXDrawable window;
+  if (!current_window(&dpy, &window)) return;
   char name[] = "tumbrix";
   char app_class[] = "Tumbrix";
   XClassHint hint;

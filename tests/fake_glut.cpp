@@ -35,6 +35,11 @@ const GLXDrawable kWindow = 0x2a;
 bool has_display = true;
 bool has_drawable = true;
 
+// The text recorded with a call on dpy: empty on the stand-in's display.
+const char* display_note(Display* dpy) {
+  return dpy == kDisplay ? "" : "another display";
+}
+
 void record(const char* name, std::initializer_list<double> args,
             const char* text = "") {
   recorded.push_back(Call{name, std::vector<double>(args), text});
@@ -160,7 +165,7 @@ GLXDrawable glXGetCurrentDrawable() {
 }
 Status XGetWindowAttributes(Display* dpy, Window w, XWindowAttributes* out) {
   record("XGetWindowAttributes", {static_cast<double>(w)},
-         dpy == fake_glut::kDisplay ? "" : "another display");
+         fake_glut::display_note(dpy));
   if (dpy != fake_glut::kDisplay || w != fake_glut::kWindow) return 0;
   std::memset(out, 0, sizeof *out);
   out->screen = fake_glut::kScreen;
@@ -171,13 +176,13 @@ int XScreenNumberOfScreen(Screen* s) {
 }
 const char* glXQueryExtensionsString(Display* dpy, int screen) {
   record("glXQueryExtensionsString", {static_cast<double>(screen)},
-         dpy == fake_glut::kDisplay ? "" : "another display");
+         fake_glut::display_note(dpy));
   return fake_glut::glx_extensions;
 }
 static void SwapIntervalEXT(Display* dpy, GLXDrawable drawable, int interval) {
   record("glXSwapIntervalEXT",
          {static_cast<double>(drawable), static_cast<double>(interval)},
-         dpy == fake_glut::kDisplay ? "" : "another display");
+         fake_glut::display_note(dpy));
 }
 static int SwapIntervalMESA(unsigned int interval) {
   record("glXSwapIntervalMESA", {static_cast<double>(interval)});

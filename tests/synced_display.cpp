@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -104,6 +105,14 @@ __GLXextFuncPtr stand_in_for(const char* name) {
   return nullptr;
 }
 
+using ProcAddress = __GLXextFuncPtr (*)(const GLubyte*);
+
+// Returns this display's own function of that name, or the real one.
+__GLXextFuncPtr proc_address(ProcAddress real, const GLubyte* name) {
+  if (auto own = stand_in_for(reinterpret_cast<const char*>(name))) return own;
+  return real ? real(name) : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -120,37 +129,26 @@ const char* glXQueryExtensionsString(Display* dpy, int screen) {
   static const auto real =
       next<const char* (*)(Display*, int)>("glXQueryExtensionsString");
   static std::string listed;
-  const char* own = real ? real(dpy, screen) : "";
+  const char* own = real ? real(dpy, screen) : nullptr;
   // The real list loses its swap-control entries: this display decides.
-  std::string kept;
-  const std::string all = own ? own : "";
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find(' ', start);
-    if (end == std::string::npos) end = all.size();
-    const std::string name = all.substr(start, end - start);
-    if (!name.empty() && name.find("swap_control") == std::string::npos)
-      kept += name + " ";
-    start = end + 1;
-  }
+  std::istringstream names(own ? own : "");
+  std::string name;
+  listed.clear();
+  while (names >> name)
+    if (name.find("swap_control") == std::string::npos) listed += name + " ";
   if (settings().mode != "none")
-    kept += "GLX_EXT_swap_control GLX_MESA_swap_control ";
-  listed = kept;
+    listed += "GLX_EXT_swap_control GLX_MESA_swap_control ";
   return listed.c_str();
 }
 
 __GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
-  if (auto own = stand_in_for(reinterpret_cast<const char*>(name))) return own;
-  static const auto real =
-      next<__GLXextFuncPtr (*)(const GLubyte*)>("glXGetProcAddressARB");
-  return real ? real(name) : nullptr;
+  static const auto real = next<ProcAddress>("glXGetProcAddressARB");
+  return proc_address(real, name);
 }
 
 __GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
-  if (auto own = stand_in_for(reinterpret_cast<const char*>(name))) return own;
-  static const auto real =
-      next<__GLXextFuncPtr (*)(const GLubyte*)>("glXGetProcAddress");
-  return real ? real(name) : nullptr;
+  static const auto real = next<ProcAddress>("glXGetProcAddress");
+  return proc_address(real, name);
 }
 
 void glXSwapIntervalEXT(Display* dpy, GLXDrawable drawable, int interval) {

@@ -8,7 +8,8 @@
 //
 // Defaults: 3000 shots, seed 1, intervals 1, 6.94, 16.67 and 33.33 ms (back
 // to back, 144, 60 and 30 Hz). Each shot starts from the world of program
-// start; the clock reads floor(k * interval) at tick k. Columns, in table units (one unit is 2.5 pixels):
+// start; the clock reads floor(k * interval) at tick k. Columns, in table units
+// (one unit is 2.5 pixels):
 //   - wall: how far short of the wall a fast cue ball (at least 0.2 units
 //     per millisecond) turns, that is the gap between its rim and the wall
 //     at the last good position it is sent back to;
