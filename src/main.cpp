@@ -5,6 +5,7 @@
 #include <GL/glut.h>
 
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "ball.h"
@@ -19,8 +20,13 @@ const double vel_f = 0.004;
 const int window_width = 500;
 const int window_height = 500;
 
+// The table, in table units: its lower-left corner and its side.
+const float table_left = -100;
+const float table_bottom = -100;
+const float table_side = 200;
+
 // The world, built before main and so before GLUT.
-bb2 bb(-100, -100, 200, 200);
+bb2 bb(table_left, table_bottom, table_side, table_side);
 point2 mouse_down;  // press position in pixels; the origin means no drag
 point2 cur_mouse;   // latest pointer position of the drag, in pixels
 Ball ball(point2(-50, -50), color(1, 1, 1));
@@ -98,11 +104,56 @@ void mousemotion(int x, int y) {
   glutPostRedisplay();
 }
 
-// Mirrors a ball off the wall nearest to its last good position and sends it
-// back there, when it is not clear of every wall. Returns whether it did.
+// bb's corners, computed as bb2 computes them, counter-clockwise from the
+// lower left.
+static const point2 table_ll(table_left, table_bottom);
+static const point2 table_lr(table_left + table_side, table_bottom);
+static const point2 table_ur(table_left + table_side,
+                             table_bottom + table_side);
+static const point2 table_ul(table_left, table_bottom + table_side);
+
+// Returns the wall that a ball not clear of every wall is mirrored about: of
+// the walls whose bound its centre does not clear, the one nearest to its
+// last good position, measured as bb.closest_line measures and with its ties
+// broken the same way (bottom, right, top, left).
+//
+// Only a crossed wall can turn the ball back. Near a corner the edge nearest
+// to the last good position may be the other wall; mirroring about that one
+// keeps the component that carried the ball over, so every following tick
+// takes it over the same wall and sends it back again, and the ball stands
+// pinned there until it has slowed to rest. A centre past two walls at once
+// turns from the nearer; its next step takes it over the other, which turns
+// it in turn. A non-number centre clears no bound, so every edge is a
+// candidate, as in closest_line.
+static std::pair<point2, point2> crossed_wall(const Ball& b) {
+  const point2& p = b.pos();
+  const float r = b.radius();
+  const std::pair<point2, point2> edges[4] = {{table_ll, table_lr},
+                                              {table_lr, table_ur},
+                                              {table_ur, table_ul},
+                                              {table_ul, table_ll}};
+  const bool crossed[4] = {
+      !(p.y() > table_ll.y() + r), !(p.x() < table_ur.x() - r),
+      !(p.y() < table_ur.y() - r), !(p.x() > table_ll.x() + r)};
+  std::pair<point2, point2> best;
+  float best_distance = std::numeric_limits<float>::max();
+  for (int i = 0; i < 4; ++i) {
+    if (!crossed[i]) continue;
+    const float d =
+        distance(b.last_good_pos(), edges[i].first, edges[i].second);
+    if (d < best_distance) {
+      best_distance = d;
+      best = edges[i];
+    }
+  }
+  return best;
+}
+
+// Mirrors a ball off a wall it crossed and sends it back to its last good
+// position, when it is not clear of every wall. Returns whether it did.
 static bool bounce_off_walls(Ball& b) {
   if (bb.in(b.pos(), b.radius())) return false;
-  const std::pair<point2, point2> line = bb.closest_line(b.last_good_pos());
+  const std::pair<point2, point2> line = crossed_wall(b);
   const vec2 v = reflection(b.vec(), line.first, line.second);
   b.set_velocity(v);
   b.revert_pos();

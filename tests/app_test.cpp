@@ -399,7 +399,9 @@ TEST_F(Tick, BothBallsAtRestChangeNothingAndRequestNoRedraw) {
   EXPECT_EQ(fake_glut::clock_reads(), 4) << "two steps, no velocity set";
 }
 
-TEST_F(Tick, WallBounceMirrorsAboutTheEdgeNearestTheLastGoodPosition) {
+// A ball that is not clear of every wall is mirrored about a wall it
+// crossed: of those, the one nearest to its last good position.
+TEST_F(Tick, WallBounceMirrorsAboutTheCrossedWallNearestTheLastGoodPosition) {
   struct Case {
     const char* name;
     point2 pos, lgp;
@@ -407,14 +409,23 @@ TEST_F(Tick, WallBounceMirrorsAboutTheEdgeNearestTheLastGoodPosition) {
     float vx, vy;
   };
   const Case cases[] = {
-      {"right wall", point2(89.9f, 0.1f), point2(85, 0), vec2(0.2f, 0.1f),
-       -0.2f, 0.1f},
+      {"right wall, also the nearest edge", point2(89.9f, 0.1f), point2(85, 0),
+       vec2(0.2f, 0.1f), -0.2f, 0.1f},
       {"exactly at 90", point2(89.5f, 0), point2(80, 0), vec2(0.5f, 0), -0.5f,
        0},
       {"exactly at -90", point2(0, -89.75f), point2(0, -80), vec2(0, -0.25f), 0,
        0.25f},
-      {"corner tie goes to the bottom", point2(89.9f, -89.9f), point2(85, -85),
-       vec2(0.3f, -0.2f), 0.3f, 0.2f},
+      // The left edge is nearer (10.26 against 11.31), but the step crossed
+      // only the top wall: mirrored about the left edge, the ball would cross
+      // the top again on every tick.
+      {"top wall near the top-left corner", point2(-89.74f, 88.69f),
+       point2(-89.74f, 88.69f), vec2(-0.2485f, 1.3551f), -0.2485f, -1.3551f},
+      {"right wall from 15 off both walls", point2(89.9f, -85), point2(85, -85),
+       vec2(0.3f, -0.2f), -0.3f, -0.2f},
+      {"past both walls, the nearer is the right", point2(89.85f, -89.8f),
+       point2(89.85f, -89.8f), vec2(0.3f, -0.3f), -0.3f, -0.3f},
+      {"past both walls, a tie goes to the bottom", point2(89.9f, -89.9f),
+       point2(85, -85), vec2(0.3f, -0.2f), 0.3f, 0.2f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,6 +444,25 @@ TEST_F(Tick, WallBounceMirrorsAboutTheEdgeNearestTheLastGoodPosition) {
     EXPECT_LE(s.a.y() * c.vy, 0.0f);
     EXPECT_FLOAT_EQ(std::hypot(s.a.x(), s.a.y()), 0.0002f);
   }
+}
+
+// A centre past two walls at a corner turns from the nearer wall first; the
+// next step takes it over the other, which turns it too, and it leaves.
+TEST_F(Tick, BallPastTwoWallsTurnsFromOneThenTheOtherAndLeavesTheCorner) {
+  const point2 corner_lgp(89.85f, -89.8f);
+  Put(ball, corner_lgp, corner_lgp, vec2(0.3f, -0.3f));
+  TickAfterOneMs();
+  EXPECT_LT(ball.vec().x(), 0.0f) << "turned from the right wall";
+  EXPECT_LT(ball.vec().y(), 0.0f) << "not yet from the bottom";
+  TickAfterOneMs();
+  EXPECT_LT(ball.vec().x(), 0.0f);
+  EXPECT_GT(ball.vec().y(), 0.0f) << "turned from the bottom wall";
+  EXPECT_EQ(ball.pos().x(), corner_lgp.x());
+  EXPECT_EQ(ball.pos().y(), corner_lgp.y());
+  for (int ms = 0; ms < 20; ++ms) TickAfterOneMs();
+  EXPECT_LT(ball.pos().x(), 85.0f);
+  EXPECT_GT(ball.pos().y(), -85.0f);
+  EXPECT_EQ(ball.last_good_pos().x(), ball.pos().x()) << "commits again";
 }
 
 TEST_F(Tick, ContactSendsBothBackAndNeitherCommitsNorBouncesOffAWall) {

@@ -421,6 +421,35 @@ void StrikeTheObjectBall() {
   Quit(g, " after a strike");
 }
 
+// A shot straight down the diagonal into the lower-left corner: the centre
+// crosses both walls in the same step, turns from the bottom first and then
+// from the left, and comes back up the diagonal. A ball turned from a wall it
+// did not cross would stand pinned in the corner until it rested there.
+void LeaveTheCorner() {
+  Game g;
+  if (!Start(g, "the corner")) return;
+  // Drag 44 px right and 44 px down: the shot (-0.176, -0.176).
+  PressAndDrag(452, 359, 496, 315);
+  Sleep(100);
+  Button(false);
+  Image rest;
+  bool moved = false;
+  const bool still = WaitStill(g.win, rest, 60, [&](const Image& img) {
+    moved = moved || !IsWhite(img.at(125, 375));
+  });
+  Check(moved && still, "the cue ball leaves for the corner and comes to rest");
+  const Blob white = Find(rest, IsWhite);
+  const double x = TableX(white.x), y = TableY(white.y);
+  Check(x > -70 && y > -70 && std::abs(x - y) < 3,
+        Fmt("it comes back out of the corner along the diagonal and rests "
+            "more than 20 units clear of both walls: (%.1f, %.1f)",
+            x, y));
+  const Blob red = Find(rest, IsRed);
+  Check(std::abs(red.x - 250) < 1 && std::abs(red.y - 250) < 1,
+        "the object ball was not touched");
+  Quit(g, " after the corner");
+}
+
 void Resize() {
   Game g;
   if (!Start(g, "the resize")) return;
@@ -581,6 +610,7 @@ int main(int argc, char** argv) {
     FirstFrameAndKeys();
     AimAndShoot();
     StrikeTheObjectBall();
+    LeaveTheCorner();
     Resize();
   }
   std::printf("e2e: %d passed, %d failed\n", passed, failed);

@@ -8,7 +8,11 @@
 // that both balls' state is finite, that each last good position lies inside
 // the table by more than the radius, that the two last good positions are
 // more than 20 apart, and that no ball slides longer than its speed divided
-// by the deceleration after its last velocity change. Games start at clock
+// by the deceleration after its last velocity change. It also checks play:
+// after a wall bounce the ball's velocity points away from the wall it
+// crossed (from one of the two, when its centre went past two at a corner),
+// and no ball with a velocity stands still for more than a few dozen ticks
+// in which the clock moved. Games start at clock
 // readings from 0 to just before the clock's wrap, so the motion is also
 // checked after days of uptime. A run with more ticks or seeds, say
 // --ticks 50000000, is the long soak.
@@ -29,6 +33,22 @@
 namespace {
 
 const double kDeceleration = 0.0002;
+// Ticks in which the clock moves that a ball with a velocity may stand
+// still: a bounce or a contact holds it for one, a crowded corner a few.
+const int kMostStillTicks = 40;
+
+// The walls whose bound a ball's centre at p does not clear, as bits:
+// bottom, right, top, left.
+unsigned Crossed(const point2& p, float r) {
+  return (p.y() > -100 + r ? 0u : 1u) | (p.x() < 100 - r ? 0u : 2u) |
+         (p.y() < 100 - r ? 0u : 4u) | (p.x() > -100 + r ? 0u : 8u);
+}
+
+// The walls that velocity v leads away from, as bits like Crossed's.
+unsigned LeavesFrom(const vec2& v) {
+  return (v.y() > 0 ? 1u : 0u) | (v.x() < 0 ? 2u : 0u) | (v.y() < 0 ? 4u : 0u) |
+         (v.x() > 0 ? 8u : 0u);
+}
 
 struct Options {
   long ticks = 1000000;
@@ -113,10 +133,49 @@ class Soak {
       ticks_this_ms_ = 0;
       fake_glut::advance(1);
     }
+    const int clock_before = fake_glut::time();
+    const unsigned crossed[2] = {WallsAhead(0), WallsAhead(1)};
+    const point2 from[2] = {ball.pos(), ball2.pos()};
     idle();
     ++ticks_;
     Observe();
     Check();
+    if (ok_) CheckPlay(crossed, from, fake_glut::time() != clock_before);
+  }
+
+  // The walls ball k crosses in the coming tick's motion step, unless the
+  // step ends in a contact: the tick's first two steps played on copies,
+  // with the clock put back so the tick reads what it would have read.
+  static unsigned WallsAhead(int k) {
+    const int clock = fake_glut::time();
+    Ball cue = ball, object = ball2;
+    cue.update();
+    object.update();
+    const bool contact = cue.update(&object);
+    fake_glut::set_time(static_cast<std::uint32_t>(clock));
+    if (contact) return 0;
+    const Ball& b = k == 0 ? cue : object;
+    return bb.in(b.pos(), b.radius()) ? 0u : Crossed(b.pos(), b.radius());
+  }
+
+  // A bounce turns a ball away from the wall it crossed, or at a corner
+  // from one of the two; a ball with a velocity does not stand still.
+  void CheckPlay(const unsigned crossed[2], const point2 from[2],
+                 bool clock_moved) {
+    const Ball* balls[2] = {&ball, &ball2};
+    for (int k = 0; k < 2 && ok_; ++k) {
+      const Ball& b = *balls[k];
+      const unsigned away = LeavesFrom(b.vec()) & crossed[k];
+      const bool two = crossed[k] != 0 && (crossed[k] & (crossed[k] - 1)) != 0;
+      if (crossed[k] != 0 && (two ? away == 0 : away != crossed[k]))
+        return Fail("a bounce left a ball heading into the wall it crossed");
+      if (!clock_moved) continue;
+      const bool still = b.active() && b.pos().x() == from[k].x() &&
+                         b.pos().y() == from[k].y();
+      still_ticks_[k] = still ? still_ticks_[k] + 1 : 0;
+      if (still_ticks_[k] > kMostStillTicks)
+        return Fail("a ball with a velocity stands still");
+    }
   }
 
   int Coordinate() { return static_cast<int>(Uniform(-300, 800)); }
@@ -236,6 +295,7 @@ class Soak {
   long ticks_ = 0, shots_ = 0, rests_ = 0;
   int ticks_per_ms_ = 1, ms_per_tick_ = 0, ticks_this_ms_ = 0;
   Slide slides_[2];
+  int still_ticks_[2] = {0, 0};
 };
 
 }  // namespace

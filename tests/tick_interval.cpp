@@ -4,7 +4,7 @@
 // fixed interval between ticks, as a display that syncs swaps to its refresh
 // would make it, and prints a table.
 //
-//   tick_interval [--shots N] [--seed S] [INTERVAL_MS ...]
+//   tick_interval [--shots N] [--seed S] [--list-pinned] [INTERVAL_MS ...]
 //
 // Defaults: 3000 shots, seed 1, intervals 1, 6.94, 16.67 and 33.33 ms (back
 // to back, 144, 60 and 30 Hz). Each shot starts from the world of program
@@ -12,11 +12,17 @@
 // (one unit is 2.5 pixels):
 //   - wall: how far short of the wall a fast cue ball (at least 0.2 units
 //     per millisecond) turns, that is the gap between its rim and the wall
-//     at the last good position it is sent back to;
+//     at the last good position it is sent back to; taken at the first tick
+//     of a run of wall ticks only, so a ball held at a wall for many ticks
+//     counts once;
 //   - contact: the gap between the two rims where a contact sends them back;
 //   - through: shots in which the cue ball passes within 20 of the object
 //     ball's centre between two ticks with no contact found (the relative
-//     motion of the two centres, taken as straight between ticks).
+//     motion of the two centres, taken as straight between ticks);
+//   - pinned: shots in which a ball with a velocity stands still for 50 ms
+//     or more and ten ticks in a row or more: held at a wall. (A bounce or a
+//     contact holds a ball for one tick; a crowded corner, a few.)
+// --list-pinned prints each pinned shot's drag and where the balls rest.
 
 #include <GL/glut.h>
 
@@ -37,7 +43,27 @@ namespace {
 // What the shots of one interval measured.
 struct Figures {
   std::vector<double> wall, contact;
-  long through = 0;
+  long through = 0, pinned = 0;
+};
+
+// How long a ball has stood still while it had a velocity.
+struct Stillness {
+  int ticks = 0;
+  double ms = 0;
+  bool pinned = false;
+
+  // Takes one tick of span_ms in which the ball went from `from` to `to`.
+  void Take(const Ball& b, const point2& from, double span_ms) {
+    const point2 to = b.pos();
+    if (b.active() && to.x() == from.x() && to.y() == from.y()) {
+      ++ticks;
+      ms += span_ms;
+      if (ticks >= 10 && ms >= 50) pinned = true;
+    } else {
+      ticks = 0;
+      ms = 0;
+    }
+  }
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -62,7 +88,8 @@ double WallGap(const point2& p) {
   return std::min(std::min(90 - x, x + 90), std::min(90 - y, y + 90));
 }
 
-void PlayShot(std::mt19937_64& rng, double interval, Figures& f) {
+void PlayShot(std::mt19937_64& rng, double interval, bool list_pinned,
+              Figures& f) {
   std::uniform_int_distribution<int> pixel(0, 500);
   initial_world().restore();
   fake_glut::set_time(0);
@@ -75,10 +102,15 @@ void PlayShot(std::mt19937_64& rng, double interval, Figures& f) {
   mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, press_x, press_y);
   mouse(GLUT_LEFT_BUTTON, GLUT_UP, release_x, release_y);
 
-  bool through = false;
+  bool through = false, at_wall = false;
+  Stillness still[2];
+  std::uint32_t clock = 0;
   for (long k = 1; (ball.active() || ball2.active()) && k < 1000000; ++k) {
-    fake_glut::set_time(static_cast<std::uint32_t>(
-        std::floor(static_cast<double>(k) * interval)));
+    const std::uint32_t now = static_cast<std::uint32_t>(
+        std::floor(static_cast<double>(k) * interval));
+    const double span = now - clock;
+    clock = now;
+    fake_glut::set_time(now);
     // The tick's motion steps, taken on copies to see where they lead.
     Ball cue = ball, object = ball2;
     const point2 cue_from = cue.pos(), object_from = object.pos();
@@ -88,10 +120,13 @@ void PlayShot(std::mt19937_64& rng, double interval, Figures& f) {
     const bool contact =
         !((cue.pos() - object.pos()).length() > cue.radius() + object.radius());
     idle();
+    still[0].Take(ball, cue_from, span);
+    still[1].Take(ball2, object_from, span);
+    const bool wall = !contact && !bb.in(cue.pos(), cue.radius());
     if (contact) {
       f.contact.push_back((ball.pos() - ball2.pos()).length() - 20.0);
-    } else if (!bb.in(cue.pos(), cue.radius())) {
-      if (speed >= 0.2f) f.wall.push_back(WallGap(ball.pos()));
+    } else if (wall) {
+      if (speed >= 0.2f && !at_wall) f.wall.push_back(WallGap(ball.pos()));
     } else if (!through) {
       // No contact at the ends of the step: did they pass within 20?
       through = SegmentDistance(cue_from.x() - object_from.x(),
@@ -99,8 +134,19 @@ void PlayShot(std::mt19937_64& rng, double interval, Figures& f) {
                                 cue.pos().x() - object.pos().x(),
                                 cue.pos().y() - object.pos().y()) < 20.0;
     }
+    at_wall = wall;
   }
   if (through) ++f.through;
+  if (still[0].pinned || still[1].pinned) {
+    ++f.pinned;
+    if (list_pinned)
+      std::printf(
+          "pinned %s: drag (%d, %d) to (%d, %d); rest (%.1f, %.1f) and "
+          "(%.1f, %.1f)\n",
+          still[0].pinned ? "cue ball" : "object ball", press_x, press_y,
+          release_x, release_y, ball.pos().x(), ball.pos().y(), ball2.pos().x(),
+          ball2.pos().y());
+  }
 }
 
 }  // namespace
@@ -109,6 +155,7 @@ int run_main_loop(int argc, char** argv) {
   initial_world();
   long shots = 3000;
   unsigned long seed = 1;
+  bool list_pinned = false;
   std::vector<double> intervals;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -116,12 +163,14 @@ int run_main_loop(int argc, char** argv) {
       shots = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoul(argv[++i], nullptr, 10);
+    } else if (arg == "--list-pinned") {
+      list_pinned = true;
     } else if (std::atof(arg.c_str()) > 0) {
       intervals.push_back(std::atof(arg.c_str()));
     } else {
       std::fprintf(stderr,
                    "usage: tick_interval [--shots N] [--seed S] "
-                   "[INTERVAL_MS ...]\n");
+                   "[--list-pinned] [INTERVAL_MS ...]\n");
       return 2;
     }
   }
@@ -132,12 +181,13 @@ int run_main_loop(int argc, char** argv) {
       "| tick interval | a fast cue ball turns this far before the wall: "
       "median / 90th percentile / worst | balls stop this far apart at a "
       "contact: median / 90th / worst | shots that slide through a glancing "
-      "contact |\n|---|---|---|---|\n",
+      "contact | shots with a ball pinned for 50 ms or more |\n"
+      "|---|---|---|---|---|\n",
       shots, seed);
   for (double interval : intervals) {
     std::mt19937_64 rng(seed);
     Figures f;
-    for (long s = 0; s < shots; ++s) PlayShot(rng, interval, f);
+    for (long s = 0; s < shots; ++s) PlayShot(rng, interval, list_pinned, f);
     auto row = [](const std::vector<double>& v) {
       char text[64];
       std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", Percentile(v, 0.5),
@@ -150,8 +200,8 @@ int run_main_loop(int argc, char** argv) {
     else
       std::snprintf(label, sizeof label, "%g ms (%.0f Hz)", interval,
                     1000 / interval);
-    std::printf("| %s | %s | %s | %ld |\n", label, row(f.wall).c_str(),
-                row(f.contact).c_str(), f.through);
+    std::printf("| %s | %s | %s | %ld | %ld |\n", label, row(f.wall).c_str(),
+                row(f.contact).c_str(), f.through, f.pinned);
   }
   return 0;
 }
