@@ -29,7 +29,7 @@
 
 #include "ball.h"
 #include "color.h"
-#include "game_globals.h"
+#include "game.h"
 #include "geom2.h"
 
 // ---- Allocation counting -------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "ball.h"
 #include "color.h"
+#include "game.h"
 #include "geom2.h"
 #include "window_system.h"
 
