@@ -124,7 +124,10 @@ void idle() {
   // A last good position must stay clear of the other ball too. When only
   // one ball commits, the other has gone back to its last good position,
   // which the contact test did not see: if the two would touch, neither
-  // commits. (When both commit, the contact test has just found them apart.)
+  // commits. Committing there would leave the two last good positions
+  // touching, and every later tick would find the contact again, send both
+  // balls back to the same places and halve their speeds until both froze.
+  // (When both commit, the contact test has just found them apart.)
   if (update != update2) {
     const point2& moved = update ? ball.pos() : ball2.pos();
     const point2& kept = update ? ball2.last_good_pos() : ball.last_good_pos();

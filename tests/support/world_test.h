@@ -98,6 +98,12 @@ inline testing::AssertionResult SameBits(const BallState& got,
          << "\n     got " << got << "\nexpected " << want;
 }
 
+/// Passes when every float of the state is finite.
+inline testing::AssertionResult AllFinite(const BallState& s) {
+  if (all_finite(s)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "not all finite: " << s;
+}
+
 /// Starts every test from reset_world(); tables of cases call reset_world()
 /// again before each case.
 class WorldTest : public testing::Test {

@@ -332,7 +332,7 @@ TEST_F(Cue, ZeroLengthDragShootsAtSpeedZeroAndStopsAMovingCueBall) {
   const BallState s = peek(ball);
   EXPECT_FALSE(ball.active());
   EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f));
-  EXPECT_TRUE(all_finite(s));
+  EXPECT_TRUE(AllFinite(s));
   EXPECT_EQ(s.t, 30);
 }
 

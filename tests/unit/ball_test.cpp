@@ -170,7 +170,7 @@ TEST_F(BallTest, VelocityOfLengthZeroIsTheRestStateWithBothTimesStamped) {
     EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f));
     EXPECT_EQ(s.t0, fake_glut::time());
     EXPECT_EQ(s.t, fake_glut::time());
-    EXPECT_TRUE(all_finite(s));
+    EXPECT_TRUE(AllFinite(s));
   }
 }
 
@@ -440,8 +440,8 @@ TEST_F(CollisionTest, StrikingBallAtRestLeavesBothAtRest) {
   ASSERT_TRUE(a.update(&b));
   EXPECT_FALSE(a.active());
   EXPECT_FALSE(b.active());
-  EXPECT_TRUE(all_finite(peek(a)));
-  EXPECT_TRUE(all_finite(peek(b)));
+  EXPECT_TRUE(AllFinite(peek(a)));
+  EXPECT_TRUE(AllFinite(peek(b)));
   EXPECT_EQ(a.pos().x(), -30.0f);
   EXPECT_EQ(b.pos().x(), 40.0f);
 }
@@ -450,8 +450,8 @@ TEST_F(CollisionTest, CoincidentCentresGiveFiniteVelocities) {
   place(a, point2(3, 4), point2(-30, 0), vec2(0.2f, -0.1f));
   place(b, point2(3, 4), point2(40, 40), vec2(0.1f, 0.1f));
   ASSERT_TRUE(a.update(&b));
-  EXPECT_TRUE(all_finite(peek(a)));
-  EXPECT_TRUE(all_finite(peek(b)));
+  EXPECT_TRUE(AllFinite(peek(a)));
+  EXPECT_TRUE(AllFinite(peek(b)));
   // Back along its path at half speed; the struck ball rests.
   EXPECT_FLOAT_EQ(a.vec().x(), -0.1f);
   EXPECT_FLOAT_EQ(a.vec().y(), 0.05f);
