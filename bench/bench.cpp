@@ -29,7 +29,7 @@
 
 #include "ball.h"
 #include "color.h"
-#include "game_globals.h"
+#include "game.h"
 #include "geom2.h"
 
 // ---- Allocation counting -------------------------------------------------
@@ -229,6 +229,26 @@ std::vector<std::string> CommandLine() {
   return args;
 }
 
+void PrintUsage() {
+  std::printf(
+      "usage: scripts/bench.sh [google benchmark flags]\n"
+      "Measures the game's clock read, ticks and frames against the real "
+      "GLUT\nand GL, then the heap allocations of ticks and frames, and "
+      "prints the\nratios. Each benchmark runs 7 times unless "
+      "--benchmark_repetitions=N says\notherwise.\n\n");
+  benchmark::PrintDefaultHelp();
+}
+
+// Answers --help before the game's main opens a window.
+const bool help_asked = [] {
+  for (const std::string& a : CommandLine())
+    if (a == "--help") {
+      PrintUsage();
+      std::exit(0);
+    }
+  return false;
+}();
+
 }  // namespace
 
 // Takes over from the game's main once its window is open.
@@ -243,7 +263,8 @@ extern "C" void glutMainLoop() {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   int argc = static_cast<int>(argv.size());
-  benchmark::Initialize(&argc, argv.data());
+  benchmark::Initialize(&argc, argv.data(), PrintUsage);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv.data())) std::exit(2);
 
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

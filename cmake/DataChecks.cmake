@@ -19,9 +19,9 @@ function(tumbrix_data_check name program package allow)
 endfunction()
 
 tumbrix_data_check(desktop_entry desktop-file-validate desktop-file-utils ""
-                   ${data}/org.tumbrix.Tumbrix.desktop)
+                   ${data}/${TUMBRIX_APP_ID}.desktop)
 # appstreamcli's one line of success is not a message about the file.
 tumbrix_data_check(metainfo appstreamcli appstream "Validation was successful"
-                   validate --no-net ${data}/org.tumbrix.Tumbrix.metainfo.xml)
+                   validate --no-net ${data}/${TUMBRIX_APP_ID}.metainfo.xml)
 tumbrix_data_check(manual_page groff groff-base "" -ww -z -man
                    ${data}/tumbrix.6)

@@ -3,7 +3,6 @@
 # the manual page and changelog compressed as Debian wants them: gzip -9n,
 # with no name or time stamp inside.
 
-set(TUMBRIX_APP_ID org.tumbrix.Tumbrix)
 # Folders made by the install are 0755 whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Writes the seed inputs of the fuzz target into tests/fuzz_corpus.
+"""Writes the seed inputs of the fuzz target into tests/fuzz/corpus.
 
 Each seed is a little program in the fuzz target's format (see the comment
-at the top of tests/fuzz_physics.cpp): an op byte, a ball byte (0 the cue
+at the top of tests/fuzz/fuzz_physics.cpp): an op byte, a ball byte (0 the cue
 ball, 1 the object ball), then the op's operands. Run it after changing the
 format or to add a seed; the fuzz run starts from these.
 """
@@ -82,7 +82,7 @@ SEEDS = {
 
 
 def main():
-    out = pathlib.Path(__file__).resolve().parent.parent / "tests" / "fuzz_corpus"
+    out = pathlib.Path(__file__).resolve().parent.parent / "tests" / "fuzz" / "corpus"
     out.mkdir(exist_ok=True)
     for name, data in SEEDS.items():
         (out / f"{name}.bin").write_bytes(data)

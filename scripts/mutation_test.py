@@ -12,7 +12,9 @@ skipped when it does not compile.
 
 Prints one line per surviving mutant and a summary; the full record is in
 build/mutation/report.txt. Each worker builds in its own copy of the tree
-under build/mutation, so the work tree is never touched.
+under build/mutation, so the work tree is never touched. A reordering whose
+source text is no longer found stops the run before anything is built, naming
+the file and the text, so that no site is silently left out.
 """
 import argparse
 import concurrent.futures
@@ -116,12 +118,14 @@ def mutants():
                     "".join(lines[:i] + lines[i + 1:])
     for rel, old, new in REORDERS:
         text = (ROOT / rel).read_text()
-        if old not in text:
-            print(f"mutation_test: reorder not found in {rel}: {old}",
-                  file=sys.stderr)
-            continue
         line = text[:text.index(old)].count("\n") + 1
         yield rel, line, f"reorder: {new}", text.replace(old, new, 1)
+
+
+def missing_reorders():
+    """Returns the reorderings whose source text is not in their file."""
+    return [(rel, old) for rel, old, _ in REORDERS
+            if old not in (ROOT / rel).read_text()]
 
 
 def prepare(worker):
@@ -174,11 +178,20 @@ def judge(worker, mutant):
 
 
 def main():
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--jobs", type=int, default=max(1, os.cpu_count() // 3))
     parser.add_argument("--only")
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
+    missing = missing_reorders()
+    for rel, old in missing:
+        print(f"mutation_test: reorder site not found in {rel}: {old!r}",
+              file=sys.stderr)
+    if missing:
+        print(f"mutation_test: {len(missing)} reorder sites no longer match "
+              "the sources; update REORDERS", file=sys.stderr)
+        return 1
     todo = [m for m in mutants() if not args.only or m[0] == args.only]
     if args.list:
         for rel, line, what, _ in todo:

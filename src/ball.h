@@ -58,6 +58,9 @@ class Ball {
   vec2 _v;
   point2 _pos;
   point2 _last_good_pos;
+  // The stamps keep the clock's own int readings, not floats of them: a
+  // float holds every millisecond only up to 2^24 ms (about 4.7 hours), and
+  // a span taken from the readings themselves stays exact at any uptime.
   int _t0;  // clock reading of the last velocity change
   int _t;   // clock reading of the last motion step or velocity change
   color _color;

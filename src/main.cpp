@@ -10,6 +10,7 @@
 
 #include "ball.h"
 #include "color.h"
+#include "game.h"
 #include "geom2.h"
 #include "window_system.h"
 
@@ -174,7 +175,10 @@ void idle() {
   // A last good position must stay clear of the other ball too. When only
   // one ball commits, the other has gone back to its last good position,
   // which the contact test did not see: if the two would touch, neither
-  // commits. (When both commit, the contact test has just found them apart.)
+  // commits. Committing there would leave the two last good positions
+  // touching, and every later tick would find the contact again, send both
+  // balls back to the same places and halve their speeds until both froze.
+  // (When both commit, the contact test has just found them apart.)
   if (update != update2) {
     const point2& moved = update ? ball.pos() : ball2.pos();
     const point2& kept = update ? ball2.last_good_pos() : ball.last_good_pos();
@@ -193,6 +197,12 @@ int main(int argc, char** argv) {
   glutInitWindowSize(window_width, window_height);
   glutInitWindowPosition(0, 0);
   glutCreateWindow("Tumbrix");
+  // Two requests GLUT cannot make: the window's class, which the desktop
+  // entry names so that a desktop can match the window to it, and swaps that
+  // do not wait for the display's refresh. Motion steps follow the time
+  // between ticks, and a bounce or a contact sends a ball back one step, so
+  // ticks held to a 60 Hz refresh would turn balls short of the walls and let
+  // them pass through each other.
   set_window_class();
   request_unsynced_swaps();
   glutDisplayFunc(display);

@@ -8,8 +8,8 @@
 // glutCreateWindow) and do nothing when what they need is missing.
 
 /// Asks the GL not to wait for the display's refresh when it swaps buffers
-/// (swap interval 0), through GLX_EXT_swap_control or else
-/// GLX_MESA_swap_control, whichever the window's screen lists first.
+/// (swap interval 0), through GLX_EXT_swap_control when the window's screen
+/// lists it, else through GLX_MESA_swap_control.
 void request_unsynced_swaps();
 
 /// Sets the window's WM_CLASS to "tumbrix", "Tumbrix", which the desktop

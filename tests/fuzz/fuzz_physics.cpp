@@ -28,7 +28,7 @@
 #include <cstring>
 
 #include "fake_glut.h"
-#include "world_state.h"
+#include "world.h"
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
                                    int (*callback)(const uint8_t*, size_t));
@@ -61,8 +61,7 @@ void ExpectFinite(const Ball& b) {
 }
 
 int RunProgram(const uint8_t* data, size_t size) {
-  initial_world().restore();
-  fake_glut::set_time(0);
+  reset_world();
   Reader in(data, size);
   while (!in.empty()) {
     const int op = in.Byte() % 8;
@@ -71,8 +70,7 @@ int RunProgram(const uint8_t* data, size_t size) {
     switch (op) {
       case 0: {
         const float x = in.Float(1e4f), y = in.Float(1e4f);
-        const BallState s = peek(b);
-        b = placed(b, point2(x, y), point2(x, y), b.vec(), s.a);
+        place(b, point2(x, y), point2(x, y), b.vec(), peek(b).a);
         break;
       }
       case 1: {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "fake_glut.h"
-#include "world_fixture.h"
+#include "world_test.h"
 
 int run_main_loop(int argc, char** argv) {
   initial_world();

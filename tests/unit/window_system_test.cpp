@@ -3,37 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "world_fixture.h"
+#include "world_test.h"
 
 namespace {
 
 using fake_glut::Call;
+using fake_glut::kWindow;
 
 // The swap-interval requests among the recorded calls.
 std::vector<Call> Requests() {
-  std::vector<Call> found;
-  for (const Call& c : fake_glut::calls())
-    if (c.name.rfind("glXSwapInterval", 0) == 0) found.push_back(c);
-  return found;
+  return fake_glut::named(fake_glut::calls(), "glXSwapInterval");
 }
 
 using WindowSystem = WorldTest;
 
-TEST_F(WindowSystem, AsksForIntervalZeroThroughTheFirstListedExtension) {
+TEST_F(WindowSystem, AsksForIntervalZeroThroughEXTBeforeMESAWhereverListed) {
   struct Case {
     const char* extensions;
     const char* call;  // null: nothing is asked
     std::vector<double> args;
   };
   const Case cases[] = {
-      {"GLX_EXT_swap_control", "glXSwapIntervalEXT", {0x2a, 0}},
+      {"GLX_EXT_swap_control", "glXSwapIntervalEXT", {kWindow, 0}},
       {"GLX_MESA_swap_control", "glXSwapIntervalMESA", {0}},
       {"GLX_ARB_create_context GLX_MESA_swap_control GLX_EXT_swap_control",
        "glXSwapIntervalEXT",
-       {0x2a, 0}},
+       {kWindow, 0}},
       {"GLX_EXT_swap_control_tear GLX_MESA_swap_control",
        "glXSwapIntervalMESA",
        {0}},
@@ -45,7 +44,12 @@ TEST_F(WindowSystem, AsksForIntervalZeroThroughTheFirstListedExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extensions ? c.extensions : "(no list)");
     reset_world();
-    fake_glut::set_glx_extensions(c.extensions);
+    // The list in a buffer of the test's own: a string literal could share
+    // its bytes with the game's extension names and hide a mix-up of the two.
+    std::vector<char> list;
+    if (c.extensions)
+      list.assign(c.extensions, c.extensions + std::strlen(c.extensions) + 1);
+    fake_glut::set_glx_extensions(c.extensions ? list.data() : nullptr);
     request_unsynced_swaps();
     const std::vector<Call> asked = Requests();
     if (c.call == nullptr) {
@@ -64,7 +68,7 @@ TEST_F(WindowSystem, QueriesTheWindowsScreen) {
   const auto& calls = fake_glut::calls();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[0].name, "XGetWindowAttributes");
-  EXPECT_EQ(calls[0].args, (std::vector<double>{0x2a}));
+  EXPECT_EQ(calls[0].args, (std::vector<double>{kWindow}));
   EXPECT_EQ(calls[1].name, "glXQueryExtensionsString");
   EXPECT_EQ(calls[1].args, (std::vector<double>{0}));
 }
@@ -74,9 +78,17 @@ TEST_F(WindowSystem, NamesTheWindowsClassForTheDesktopEntry) {
   const auto& calls = fake_glut::calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].name, "XSetClassHint");
-  EXPECT_EQ(calls[0].args, (std::vector<double>{0x2a}));
+  EXPECT_EQ(calls[0].args, (std::vector<double>{kWindow}));
   EXPECT_EQ(calls[0].text, "tumbrix/Tumbrix");
   EXPECT_EQ(calls[1].name, "XFlush");
+}
+
+TEST_F(WindowSystem, WithoutTheWindowsAttributesNothingIsAsked) {
+  fake_glut::set_window_attributes_fail(true);
+  request_unsynced_swaps();
+  EXPECT_EQ(fake_glut::names(fake_glut::calls()),
+            std::vector<std::string>{"XGetWindowAttributes"})
+      << "no extension query and no request after the failed query";
 }
 
 TEST_F(WindowSystem, WithoutACurrentContextNothingIsAskedOrSet) {

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "fake_glut.h"
-#include "world_state.h"
+#include "world.h"
 
 namespace {
 
@@ -91,9 +91,7 @@ double WallGap(const point2& p) {
 void PlayShot(std::mt19937_64& rng, double interval, bool list_pinned,
               Figures& f) {
   std::uniform_int_distribution<int> pixel(0, 500);
-  initial_world().restore();
-  fake_glut::set_time(0);
-  fake_glut::set_step_per_read(0);
+  reset_world();
   int press_x, press_y, release_x, release_y;
   do {
     press_x = pixel(rng), press_y = pixel(rng);
@@ -157,9 +155,15 @@ int run_main_loop(int argc, char** argv) {
   unsigned long seed = 1;
   bool list_pinned = false;
   std::vector<double> intervals;
+  const char* usage =
+      "usage: tick_interval [--shots N] [--seed S] [--list-pinned] "
+      "[INTERVAL_MS ...]\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--shots" && i + 1 < argc) {
+    if (arg == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (arg == "--shots" && i + 1 < argc) {
       shots = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoul(argv[++i], nullptr, 10);
@@ -168,9 +172,8 @@ int run_main_loop(int argc, char** argv) {
     } else if (std::atof(arg.c_str()) > 0) {
       intervals.push_back(std::atof(arg.c_str()));
     } else {
-      std::fprintf(stderr,
-                   "usage: tick_interval [--shots N] [--seed S] "
-                   "[--list-pinned] [INTERVAL_MS ...]\n");
+      std::fprintf(stderr, "tick_interval: unknown option or interval %s\n%s",
+                   arg.c_str(), usage);
       return 2;
     }
   }

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "world_fixture.h"
+#include "world_test.h"
 
 namespace {
 
@@ -21,10 +21,8 @@ TEST_F(BallTest, NewBallRestsAtItsStartWithRadiusTenAndClearStamps) {
   const BallState s = peek(b);
   EXPECT_EQ(b.radius(), 10.0f);
   EXPECT_FALSE(b.active());
-  EXPECT_EQ(b.vec().x(), 0.0f);
-  EXPECT_EQ(b.vec().y(), 0.0f);
-  EXPECT_EQ(s.a.x(), 0.0f);
-  EXPECT_EQ(s.a.y(), 0.0f);
+  EXPECT_TRUE(IsVec(b.vec(), 0.0f, 0.0f));
+  EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f));
   EXPECT_EQ(b.pos().x(), -50.0f);
   EXPECT_EQ(b.last_good_pos().y(), -50.0f);
   EXPECT_EQ(s.t0, 0);
@@ -46,14 +44,10 @@ TEST_F(BallTest, StateMirrorMatchesEveryFieldOfBall) {
   b.update();  // 9 ms at the new velocity, from t = 41
   const BallState s = peek(b);
   EXPECT_EQ(s.r, 10.0f) << "field r";
-  EXPECT_EQ(s.a.x(), -0.000120000004f) << "field a";
-  EXPECT_EQ(s.a.y(), 0.000159999996f) << "field a";
-  EXPECT_EQ(s.v.x(), b.vec().x()) << "field v";
-  EXPECT_EQ(s.v.y(), b.vec().y()) << "field v";
-  EXPECT_EQ(s.pos.x(), b.pos().x()) << "field pos";
-  EXPECT_EQ(s.pos.y(), b.pos().y()) << "field pos";
-  EXPECT_EQ(s.last_good.x(), 3.0f) << "field last_good";
-  EXPECT_EQ(s.last_good.y(), -4.0f) << "field last_good";
+  EXPECT_TRUE(IsVec(s.a, -0.000120000004f, 0.000159999996f)) << "field a";
+  EXPECT_TRUE(IsVec(s.v, b.vec().x(), b.vec().y())) << "field v";
+  EXPECT_TRUE(IsPoint(s.pos, b.pos().x(), b.pos().y())) << "field pos";
+  EXPECT_TRUE(IsPoint(s.last_good, 3.0f, -4.0f)) << "field last_good";
   EXPECT_EQ(s.t0, 40) << "field t0";
   EXPECT_EQ(s.t, 50) << "field t";
   EXPECT_EQ(s.rgba.get()[0], 0.25f) << "field rgba";
@@ -79,8 +73,7 @@ TEST_F(BallTest, RevertRestoresTheLastCommittedPointAfterAnyNumberOfSteps) {
   }
   EXPECT_NE(b.pos().x(), committed.x());
   b.revert_pos();
-  EXPECT_EQ(b.pos().x(), committed.x());
-  EXPECT_EQ(b.pos().y(), committed.y());
+  EXPECT_TRUE(IsPoint(b.pos(), committed.x(), committed.y()));
 }
 
 TEST_F(BallTest, DrawIssuesColourFillModeAnd73VerticesFromFiveDecimalPi) {
@@ -130,15 +123,13 @@ TEST_F(BallTest, SetVelocityCopiesItAndStampsTwoClockReads) {
   const vec2 v(0.12f, -0.16f);
   b.set_velocity(v);
   const BallState s = peek(b);
-  EXPECT_EQ(b.vec().x(), v.x());
-  EXPECT_EQ(b.vec().y(), v.y());
+  EXPECT_TRUE(IsVec(b.vec(), v.x(), v.y()));
   EXPECT_EQ(s.t0, 40);
   EXPECT_EQ(s.t, 41);
 
   b.set_velocity(b.vec());  // its own velocity: the same as a copy
   const BallState again = peek(b);
-  EXPECT_EQ(again.a.x(), s.a.x());
-  EXPECT_EQ(again.a.y(), s.a.y());
+  EXPECT_TRUE(IsVec(again.a, s.a.x(), s.a.y()));
   EXPECT_EQ(again.v.y(), v.y());
 }
 
@@ -164,8 +155,7 @@ TEST_F(BallTest, DecelerationIsTheUnitVelocityTimesTheFactor) {
     Ball b(point2(), kWhite);
     b.set_velocity(c.v);
     const BallState s = peek(b);
-    EXPECT_EQ(s.a.x(), c.ax) << "deceleration x for " << c.v;
-    EXPECT_EQ(s.a.y(), c.ay) << "deceleration y for " << c.v;
+    EXPECT_TRUE(IsVec(s.a, c.ax, c.ay)) << "deceleration for " << c.v;
   }
 }
 
@@ -177,11 +167,10 @@ TEST_F(BallTest, VelocityOfLengthZeroIsTheRestStateWithBothTimesStamped) {
     b.set_velocity(v);
     const BallState s = peek(b);
     EXPECT_FALSE(b.active());
-    EXPECT_EQ(s.a.x(), 0.0f);
-    EXPECT_EQ(s.a.y(), 0.0f);
+    EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f));
     EXPECT_EQ(s.t0, fake_glut::time());
     EXPECT_EQ(s.t, fake_glut::time());
-    EXPECT_TRUE(all_finite(s));
+    EXPECT_TRUE(AllFinite(s));
   }
 }
 
@@ -223,8 +212,7 @@ TEST_P(SlideTest, SlidesUnderConstantDecelerationUntilItsMotionWouldReverse) {
   EXPECT_GE(dy, c.dy_min);
   EXPECT_LE(dy, c.dy_max);
   const BallState s = peek(b);
-  EXPECT_EQ(s.a.x(), 0.0f);
-  EXPECT_EQ(s.a.y(), 0.0f);
+  EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,8 +229,7 @@ TEST_F(BallTest, OneLongStepPastZeroLeavesTheBallInPlaceAtRest) {
   fake_glut::advance(5000);
   b.update();
   EXPECT_FALSE(b.active());
-  EXPECT_EQ(b.pos().x(), 5.0f);
-  EXPECT_EQ(b.pos().y(), 6.0f);
+  EXPECT_TRUE(IsPoint(b.pos(), 5.0f, 6.0f));
   EXPECT_EQ(peek(b).a.x(), 0.0f);
   EXPECT_EQ(peek(b).t, 5000);
 }
@@ -268,21 +255,18 @@ TEST_F(BallTest, StepThatBringsAComponentExactlyToZeroBringsRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.along);
     reset_world();
-    Ball b =
-        placed(Ball(point2(), kWhite), point2(1, 2), point2(1, 2), c.v, c.a);
+    Ball b(point2(), kWhite);
+    place(b, point2(1, 2), point2(1, 2), c.v, c.a);
     fake_glut::advance(4);
     b.update();
     const BallState s = peek(b);
     EXPECT_FALSE(b.active());
-    EXPECT_EQ(s.a.x(), 0.0f) << "deceleration cleared";
-    EXPECT_EQ(s.a.y(), 0.0f) << "deceleration cleared";
-    EXPECT_EQ(b.pos().x(), 1.0f);
-    EXPECT_EQ(b.pos().y(), 2.0f);
+    EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f)) << "deceleration cleared";
+    EXPECT_TRUE(IsPoint(b.pos(), 1.0f, 2.0f));
     fake_glut::advance(4);
     b.update();
     EXPECT_FALSE(b.active()) << "stays at rest";
-    EXPECT_EQ(b.pos().x(), 1.0f);
-    EXPECT_EQ(b.pos().y(), 2.0f);
+    EXPECT_TRUE(IsPoint(b.pos(), 1.0f, 2.0f));
   }
 }
 
@@ -294,7 +278,7 @@ TEST_F(BallTest, StepsWithinOneMillisecondChangeNothing) {
   const BallState once = peek(b);
   b.update();
   b.update();
-  EXPECT_TRUE(same_bits(peek(b), once));
+  EXPECT_TRUE(SameBits(peek(b), once));
 }
 
 TEST_F(BallTest, BallAtRestStaysThroughStepsOfAnySpan) {
@@ -303,8 +287,7 @@ TEST_F(BallTest, BallAtRestStaysThroughStepsOfAnySpan) {
     fake_glut::advance(span);
     b.update();
     EXPECT_FALSE(b.active());
-    EXPECT_EQ(b.pos().x(), 7.0f);
-    EXPECT_EQ(b.pos().y(), -8.0f);
+    EXPECT_TRUE(IsPoint(b.pos(), 7.0f, -8.0f));
     EXPECT_EQ(peek(b).t, fake_glut::time());
   }
 }
@@ -321,6 +304,44 @@ TEST_F(BallTest, NegativeZeroComponentNeverTriggersTheRestTest) {
   EXPECT_GT(b.pos().y(), 0.9f);
 }
 
+TEST_F(BallTest, NonNumberComponentCountsAsZeroInTheRestTest) {
+  // The rest test compares signs, and a non-number has sign 0: a component
+  // that turns into a non-number changes sign from +1 or -1 to 0 and brings
+  // rest, while one that is, or stays, a non-number does not.
+  struct Case {
+    const char* name;
+    vec2 v, a;
+    bool rests;
+    float vy;  // the velocity's y after the step
+  };
+  const Case cases[] = {
+      {"+x turns into a non-number", vec2(0.1f, 0), vec2(kNaN, 0), true, 0},
+      {"-x turns into a non-number", vec2(-0.1f, 0), vec2(kNaN, 0), true, 0},
+      {"0 turns into a non-number", vec2(), vec2(kNaN, 0), false, 0},
+      {"a non-number stays one", vec2(kNaN, 0.1f), vec2(0, -0.0002f), false,
+       0.0998000011f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_world();
+    Ball b(point2(), kWhite);
+    place(b, point2(1, 2), point2(1, 2), c.v, c.a);
+    fake_glut::advance(1);
+    b.update();
+    const BallState s = peek(b);
+    EXPECT_EQ(b.active(), !c.rests);
+    EXPECT_EQ(s.v.y(), c.vy);
+    if (c.rests) {
+      EXPECT_TRUE(IsVec(s.v, 0, 0));
+      EXPECT_TRUE(IsVec(s.a, 0, 0)) << "deceleration cleared";
+      EXPECT_TRUE(IsPoint(s.pos, 1, 2));
+    } else {
+      EXPECT_TRUE(std::isnan(s.v.x())) << "x goes on as a non-number";
+      EXPECT_TRUE(std::isnan(s.pos.x()));
+    }
+  }
+}
+
 TEST(BallActive, NonzeroOrNonNumberComponentMeansMoving) {
   struct Case {
     vec2 v;
@@ -331,29 +352,27 @@ TEST(BallActive, NonzeroOrNonNumberComponentMeansMoving) {
                         {vec2(-0.5f, 0), true},  {vec2(kNaN, 0), true},
                         {vec2(0, kNaN), true}};
   for (const Case& c : cases) {
-    const Ball b = placed(Ball(point2(), kWhite), point2(), point2(), c.v);
+    Ball b(point2(), kWhite);
+    place(b, point2(), point2(), c.v);
     EXPECT_EQ(b.active(), c.active) << c.v.x() << ", " << c.v.y();
   }
 }
 
-// Two balls that may touch: the striking ball is a, the struck ball b.
+// Two balls that may touch: the striking ball a (white), the struck ball b
+// (red).
 class CollisionTest : public WorldTest {
  protected:
-  Ball Striking(point2 p, vec2 v, point2 lgp) {
-    return placed(Ball(point2(), kWhite), p, lgp, v);
-  }
-  Ball Struck(point2 p, vec2 v, point2 lgp) {
-    return placed(Ball(point2(), color(1, 0, 0)), p, lgp, v);
-  }
+  Ball a{point2(), kWhite};
+  Ball b{point2(), color(1, 0, 0)};
 };
 
 TEST_F(CollisionTest, BallsMoreThanTwentyApartDoNotTouchAndNothingChanges) {
-  Ball a = Striking(point2(0, 0), vec2(0.2f, 0), point2(-5, 0));
-  Ball b = Struck(point2(20.5f, 0), vec2(-0.1f, 0), point2(40, 40));
+  place(a, point2(0, 0), point2(-5, 0), vec2(0.2f, 0));
+  place(b, point2(20.5f, 0), point2(40, 40), vec2(-0.1f, 0));
   const BallState sa = peek(a), sb = peek(b);
   EXPECT_FALSE(a.update(&b));
-  EXPECT_TRUE(same_bits(peek(a), sa));
-  EXPECT_TRUE(same_bits(peek(b), sb));
+  EXPECT_TRUE(SameBits(peek(a), sa));
+  EXPECT_TRUE(SameBits(peek(b), sb));
   EXPECT_EQ(fake_glut::clock_reads(), 0);
 }
 
@@ -375,19 +394,15 @@ TEST_P(ContactTest, BothLeaveAtHalfTheStrikingSpeedFromTheirLastGoodPositions) {
   const Contact& c = GetParam();
   // The last good positions differ from the positions at the test: the
   // response must use the latter.
-  Ball a = Striking(c.a, c.va, point2(-30, -30));
-  Ball b = Struck(c.b, c.vb, point2(45, 45));
+  place(a, c.a, point2(-30, -30), c.va);
+  place(b, c.b, point2(45, 45), c.vb);
   fake_glut::set_time(100);
   fake_glut::set_step_per_read(1);
   ASSERT_TRUE(a.update(&b));
-  EXPECT_EQ(a.vec().x(), c.ax) << "striking ball's velocity x";
-  EXPECT_EQ(a.vec().y(), c.ay) << "striking ball's velocity y";
-  EXPECT_EQ(b.vec().x(), c.bx) << "struck ball's velocity x";
-  EXPECT_EQ(b.vec().y(), c.by) << "struck ball's velocity y";
-  EXPECT_EQ(a.pos().x(), -30.0f);
-  EXPECT_EQ(a.pos().y(), -30.0f);
-  EXPECT_EQ(b.pos().x(), 45.0f);
-  EXPECT_EQ(b.pos().y(), 45.0f);
+  EXPECT_TRUE(IsVec(a.vec(), c.ax, c.ay)) << "striking ball's velocity";
+  EXPECT_TRUE(IsVec(b.vec(), c.bx, c.by)) << "struck ball's velocity";
+  EXPECT_TRUE(IsPoint(a.pos(), -30.0f, -30.0f));
+  EXPECT_TRUE(IsPoint(b.pos(), 45.0f, 45.0f));
   EXPECT_EQ(a.last_good_pos().x(), -30.0f);
   EXPECT_EQ(b.last_good_pos().x(), 45.0f);
   // The striking ball's clock is read first, each ball's twice.
@@ -420,23 +435,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Contact>& i) { return i.param.name; });
 
 TEST_F(CollisionTest, StrikingBallAtRestLeavesBothAtRest) {
-  Ball a = Striking(point2(0, 0), vec2(), point2(-30, 0));
-  Ball b = Struck(point2(12, 5), vec2(-0.3f, 0.1f), point2(40, 40));
+  place(a, point2(0, 0), point2(-30, 0), vec2());
+  place(b, point2(12, 5), point2(40, 40), vec2(-0.3f, 0.1f));
   ASSERT_TRUE(a.update(&b));
   EXPECT_FALSE(a.active());
   EXPECT_FALSE(b.active());
-  EXPECT_TRUE(all_finite(peek(a)));
-  EXPECT_TRUE(all_finite(peek(b)));
+  EXPECT_TRUE(AllFinite(peek(a)));
+  EXPECT_TRUE(AllFinite(peek(b)));
   EXPECT_EQ(a.pos().x(), -30.0f);
   EXPECT_EQ(b.pos().x(), 40.0f);
 }
 
 TEST_F(CollisionTest, CoincidentCentresGiveFiniteVelocities) {
-  Ball a = Striking(point2(3, 4), vec2(0.2f, -0.1f), point2(-30, 0));
-  Ball b = Struck(point2(3, 4), vec2(0.1f, 0.1f), point2(40, 40));
+  place(a, point2(3, 4), point2(-30, 0), vec2(0.2f, -0.1f));
+  place(b, point2(3, 4), point2(40, 40), vec2(0.1f, 0.1f));
   ASSERT_TRUE(a.update(&b));
-  EXPECT_TRUE(all_finite(peek(a)));
-  EXPECT_TRUE(all_finite(peek(b)));
+  EXPECT_TRUE(AllFinite(peek(a)));
+  EXPECT_TRUE(AllFinite(peek(b)));
   // Back along its path at half speed; the struck ball rests.
   EXPECT_FLOAT_EQ(a.vec().x(), -0.1f);
   EXPECT_FLOAT_EQ(a.vec().y(), 0.05f);

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "fake_glut.h"
-#include "world_state.h"
+#include "world.h"
 
 namespace {
 
@@ -220,13 +220,12 @@ class Soak {
   // a float stops holding every millisecond), or up to ten minutes before
   // the int clock turns negative or wraps to 0.
   void NewGame() {
-    initial_world().restore();
+    reset_world();
     const std::uint32_t before_wrap =
         static_cast<std::uint32_t>(Uniform(0, 600000));
     const std::uint32_t starts[] = {0, 1u << 24, (1u << 31) - before_wrap,
                                     0u - before_wrap};
     fake_glut::set_time(starts[Uniform(0, 3)]);
-    fake_glut::set_step_per_read(0);
     Observe();
   }
 
@@ -303,20 +302,29 @@ class Soak {
 int run_main_loop(int argc, char** argv) {
   initial_world();
   Options options;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  const char* usage = "usage: soak [--ticks N] [--seeds K] [--first-seed S]\n";
+  for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
-    const long value = std::strtol(argv[i + 1], nullptr, 10);
+    if (flag == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (flag != "--ticks" && flag != "--seeds" && flag != "--first-seed") {
+      std::fprintf(stderr, "soak: unknown option %s\n%s", flag.c_str(), usage);
+      return 2;
+    }
+    char* end = nullptr;
+    const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+    if (end == nullptr || end == argv[i + 1] || *end != '\0') {
+      std::fprintf(stderr, "soak: %s needs a number\n%s", flag.c_str(), usage);
+      return 2;
+    }
     if (flag == "--ticks")
       options.ticks = value;
     else if (flag == "--seeds")
       options.seeds = static_cast<int>(value);
-    else if (flag == "--first-seed")
+    else
       options.first_seed = static_cast<int>(value);
-    else {
-      std::fprintf(stderr,
-                   "usage: soak [--ticks N] [--seeds K] [--first-seed S]\n");
-      return 2;
-    }
   }
   int failed = 0;
   for (int s = 0; s < options.seeds; ++s)

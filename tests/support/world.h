@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#ifndef TUMBRIX_TESTS_WORLD_STATE_H
-#define TUMBRIX_TESTS_WORLD_STATE_H
+#ifndef TUMBRIX_TESTS_WORLD_H
+#define TUMBRIX_TESTS_WORLD_H
 
-// A view of a ball's complete state for setting up and checking exact cases,
-// and a snapshot of the whole world.
+// The game's world as the programs built on the stand-in see it: a view of a
+// ball's complete state for setting up and checking exact cases, one way to
+// place a ball, a snapshot of the whole world, and reset_world(), which puts
+// the world and the stand-in back as they were at program start.
 
 #include <cmath>
 #include <cstring>
@@ -11,12 +13,13 @@
 
 #include "ball.h"
 #include "color.h"
-#include "game_globals.h"
+#include "fake_glut.h"
+#include "game.h"
 #include "geom2.h"
-#include "value_printers.h"
 
 /// Every member of a Ball, in declaration order. The mirror check in
-/// ball_test.cpp fails first, naming the field, when Ball's layout moves.
+/// unit/ball_test.cpp fails first, naming the field, when Ball's layout
+/// moves.
 struct BallState {
   float r;
   vec2 a;
@@ -45,17 +48,17 @@ inline void poke(Ball& b, const BallState& s) {
   std::memcpy(static_cast<void*>(&b), &s, sizeof s);
 }
 
-/// Returns b with position p, last good position lgp, velocity v and
-/// acceleration a; the rest unchanged.
-inline Ball placed(Ball b, point2 p, point2 lgp, vec2 v = vec2(),
-                   vec2 a = vec2()) {
+/// Gives b position p, last good position lgp, velocity v and deceleration
+/// a, leaving the rest, the clock stamps included, as they are. With no
+/// deceleration the velocity after the next step is exactly v.
+inline void place(Ball& b, point2 p, point2 lgp, vec2 v = vec2(),
+                  vec2 a = vec2()) {
   BallState s = peek(b);
   s.pos = p;
   s.last_good = lgp;
   s.v = v;
   s.a = a;
   poke(b, s);
-  return b;
 }
 
 /// Returns whether every float of the state is finite.
@@ -106,9 +109,13 @@ inline const WorldSnapshot& initial_world() {
   return start;
 }
 
-/// Returns whether two ball states are the same to the bit.
-inline bool same_bits(const BallState& a, const BallState& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+/// Puts the world back as main left it and the stand-in as at program start
+/// (fake_glut::reset()): the clock at 0, the default extension list and GL
+/// context, nothing recorded. Every program built on the stand-in starts each
+/// test, game, shot or input from here.
+inline void reset_world() {
+  initial_world().restore();
+  fake_glut::reset();
 }
 
-#endif  // TUMBRIX_TESTS_WORLD_STATE_H
+#endif  // TUMBRIX_TESTS_WORLD_H

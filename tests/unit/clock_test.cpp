@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "world_fixture.h"
+#include "world_test.h"
 
 namespace {
 
@@ -33,17 +33,6 @@ Outcome PlayShot(std::uint32_t start, int step_ms) {
   return Outcome{ticks, peek(ball), peek(ball2)};
 }
 
-void ExpectSameMotion(const BallState& got, const BallState& want) {
-  EXPECT_EQ(got.pos.x(), want.pos.x()) << "position";
-  EXPECT_EQ(got.pos.y(), want.pos.y()) << "position";
-  EXPECT_EQ(got.last_good.x(), want.last_good.x()) << "last good position";
-  EXPECT_EQ(got.last_good.y(), want.last_good.y()) << "last good position";
-  EXPECT_EQ(got.v.x(), want.v.x()) << "velocity";
-  EXPECT_EQ(got.v.y(), want.v.y()) << "velocity";
-  EXPECT_EQ(got.a.x(), want.a.x()) << "deceleration";
-  EXPECT_EQ(got.a.y(), want.a.y()) << "deceleration";
-}
-
 TEST(Uptime, AShotEndsBitForBitWhereItEndsFromClockZero) {
   const std::uint32_t starts[] = {
       1u << 24,         1u << 27, 1u << 30,
@@ -59,8 +48,8 @@ TEST(Uptime, AShotEndsBitForBitWhereItEndsFromClockZero) {
                                       << ", ticks of " << step << " ms");
       const Outcome o = PlayShot(start, step);
       EXPECT_EQ(o.ticks, from_zero.ticks) << "ticks to rest";
-      ExpectSameMotion(o.cue, from_zero.cue);
-      ExpectSameMotion(o.object, from_zero.object);
+      EXPECT_TRUE(SameState(o.cue, from_zero.cue)) << "cue ball";
+      EXPECT_TRUE(SameState(o.object, from_zero.object)) << "object ball";
     }
   }
 }
@@ -79,10 +68,9 @@ TEST(Uptime, TheShotFromClockZeroEndsWhereItAlwaysHas) {
     SCOPED_TRACE(testing::Message() << "ticks of " << c.step_ms << " ms");
     const Outcome o = PlayShot(0, c.step_ms);
     EXPECT_EQ(o.ticks, c.ticks);
-    EXPECT_EQ(o.cue.pos.x(), c.cue_x) << "cue ball rests at x";
-    EXPECT_EQ(o.cue.pos.y(), c.cue_y) << "cue ball rests at y";
-    EXPECT_EQ(o.object.pos.x(), c.object_x) << "object ball rests at x";
-    EXPECT_EQ(o.object.pos.y(), c.object_y) << "object ball rests at y";
+    EXPECT_TRUE(IsPoint(o.cue.pos, c.cue_x, c.cue_y)) << "cue ball rests at";
+    EXPECT_TRUE(IsPoint(o.object.pos, c.object_x, c.object_y))
+        << "object ball rests at";
   }
 }
 
@@ -97,8 +85,8 @@ TEST(Uptime, StepSpansTheWrapExactly) {
     reset_world();
     fake_glut::set_time(c.start);
     // Last stepped at the start, sliding with no deceleration.
-    BallState s =
-        peek(placed(ball, point2(0, 0), point2(0, 0), vec2(0.25f, 0)));
+    place(ball, point2(0, 0), point2(0, 0), vec2(0.25f, 0));
+    BallState s = peek(ball);
     s.t = fake_glut::time();
     poke(ball, s);
     fake_glut::advance(c.span);

@@ -7,23 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "world_fixture.h"
+#include "world_test.h"
 
 namespace {
 
 using fake_glut::Call;
-
-std::vector<std::string> Names(const std::vector<Call>& calls) {
-  std::vector<std::string> names;
-  for (const Call& c : calls) names.push_back(c.name);
-  return names;
-}
-
-const Call* Find(const std::vector<Call>& calls, const std::string& name) {
-  for (const Call& c : calls)
-    if (c.name == name) return &c;
-  return nullptr;
-}
+using fake_glut::first;
+using fake_glut::named;
+using fake_glut::names;
 
 TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   const std::vector<std::string> expected = {"glutInit",
@@ -49,24 +40,29 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
                                              "glMatrixMode",
                                              "glutMainLoop"};
   const auto& calls = fake_glut::startup_calls();
-  ASSERT_EQ(Names(calls), expected);
-  EXPECT_EQ(calls[1].args, (std::vector<double>{GLUT_RGB | GLUT_DOUBLE}));
-  EXPECT_EQ(calls[1].args[0], 2.0);
-  EXPECT_EQ(calls[2].args, (std::vector<double>{500, 500}));
-  EXPECT_EQ(calls[3].args, (std::vector<double>{0, 0}));
-  EXPECT_EQ(calls[4].text, "Tumbrix");
-  EXPECT_EQ(Find(calls, "XSetClassHint")->text, "tumbrix/Tumbrix")
+  ASSERT_EQ(names(calls), expected);
+  EXPECT_EQ(first(calls, "glutInitDisplayMode")->args,
+            (std::vector<double>{GLUT_RGB | GLUT_DOUBLE}));
+  EXPECT_EQ(first(calls, "glutInitDisplayMode")->args[0], 2.0);
+  EXPECT_EQ(first(calls, "glutInitWindowSize")->args,
+            (std::vector<double>{500, 500}));
+  EXPECT_EQ(first(calls, "glutInitWindowPosition")->args,
+            (std::vector<double>{0, 0}));
+  EXPECT_EQ(first(calls, "glutCreateWindow")->text, "Tumbrix");
+  EXPECT_EQ(first(calls, "XSetClassHint")->text, "tumbrix/Tumbrix")
       << "the window's WM_CLASS";
-  EXPECT_EQ(Find(calls, "glXSwapIntervalEXT")->args,
-            (std::vector<double>{0x2a, 0}))
+  EXPECT_EQ(first(calls, "glXSwapIntervalEXT")->args,
+            (std::vector<double>{fake_glut::kWindow, 0}))
       << "swap interval 0 on the window, asked once";
-  EXPECT_EQ(Find(calls, "glClearColor")->args,
+  EXPECT_EQ(first(calls, "glClearColor")->args,
             (std::vector<double>{0, 0.7f, 0, 1}));
-  EXPECT_EQ(Find(calls, "glMatrixMode")->args,
-            (std::vector<double>{GL_PROJECTION}));
-  EXPECT_EQ(Find(calls, "gluOrtho2D")->args,
+  const std::vector<Call> modes = named(calls, "glMatrixMode");
+  ASSERT_EQ(modes.size(), 2u);
+  EXPECT_EQ(modes[0].args, (std::vector<double>{GL_PROJECTION}));
+  EXPECT_EQ(modes[1].args, (std::vector<double>{GL_MODELVIEW}))
+      << "the last matrix mode";
+  EXPECT_EQ(first(calls, "gluOrtho2D")->args,
             (std::vector<double>{-100, 100, -100, 100}));
-  EXPECT_EQ(calls[calls.size() - 2].args, (std::vector<double>{GL_MODELVIEW}));
 
   const auto& cb = fake_glut::callbacks();
   EXPECT_EQ(cb.display, &display);
@@ -78,10 +74,8 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
 
 TEST(Startup, WorldStartsWithTheCueBallAtMinusFiftyAndNoDrag) {
   const WorldSnapshot& w = initial_world();
-  EXPECT_EQ(w.cue.pos.x(), -50.0f);
-  EXPECT_EQ(w.cue.pos.y(), -50.0f);
-  EXPECT_EQ(w.object.pos.x(), 0.0f);
-  EXPECT_EQ(w.object.pos.y(), 0.0f);
+  EXPECT_TRUE(IsPoint(w.cue.pos, -50.0f, -50.0f));
+  EXPECT_TRUE(IsPoint(w.object.pos, 0.0f, 0.0f));
   struct Rgba {
     const char* ball;
     const color& c;
@@ -96,8 +90,7 @@ TEST(Startup, WorldStartsWithTheCueBallAtMinusFiftyAndNoDrag) {
     EXPECT_EQ(c.c.get()[3], 1.0f);
   }
   for (const point2& p : {w.down, w.drag}) {
-    EXPECT_EQ(p.x(), 0.0f);
-    EXPECT_EQ(p.y(), 0.0f);
+    EXPECT_TRUE(IsPoint(p, 0.0f, 0.0f));
   }
   for (const BallState* b : {&w.cue, &w.object}) {
     EXPECT_EQ(b->t0, 0);
@@ -113,8 +106,7 @@ TEST(Win2Obj, MapsEveryPixelDividingFirst) {
     const float f = static_cast<float>(px);
     const point2 p = win2obj(point2(f, f));
     const float expected = f / 500.0f * 200.0f - 100.0f;
-    ASSERT_EQ(p.x(), expected) << "pixel x " << px;
-    ASSERT_EQ(p.y(), expected) << "pixel y " << px;
+    ASSERT_TRUE(IsPoint(p, expected, expected)) << "pixel " << px;
   }
   struct Case {
     float px, py, x, y;
@@ -123,8 +115,7 @@ TEST(Win2Obj, MapsEveryPixelDividingFirst) {
        {Case{0, 0, -100, -100}, Case{250, 250, 0, 0}, Case{500, 500, 100, 100},
         Case{1, 499, -99.5999985f, 99.6000061f}, Case{-250, 750, -200, 200}}) {
     const point2 p = win2obj(point2(c.px, c.py));
-    EXPECT_EQ(p.x(), c.x) << c.px;
-    EXPECT_EQ(p.y(), c.y) << c.py;
+    EXPECT_TRUE(IsPoint(p, c.x, c.y)) << c.px << ", " << c.py;
   }
 }
 
@@ -145,17 +136,23 @@ class Frame : public WorldTest {
 
 TEST_F(Frame, WithoutDragClearsDrawsBothBallsFlushesAndSwaps) {
   display();
-  const auto names = Names(fake_glut::calls());
-  ASSERT_EQ(names.size(), 1u + 2 * 77u + 2u);
-  EXPECT_EQ(names.front(), "glClear");
-  EXPECT_EQ(fake_glut::calls().front().args[0], GL_COLOR_BUFFER_BIT);
-  EXPECT_EQ(names[1], "glColor4fv");
-  EXPECT_EQ(fake_glut::calls()[1].args, (std::vector<double>{1, 1, 1, 1}));
-  EXPECT_EQ(names[78], "glColor4fv");
-  EXPECT_EQ(fake_glut::calls()[78].args, (std::vector<double>{1, 0, 0, 1}));
-  EXPECT_EQ(names[names.size() - 2], "glFlush");
-  EXPECT_EQ(names.back(), "glutSwapBuffers");
-  EXPECT_EQ(Find(fake_glut::calls(), "glColor3f"), nullptr);
+  const auto& calls = fake_glut::calls();
+  // Each ball: its colour, fill mode and a polygon of 73 vertices.
+  std::vector<std::string> disc = {"glColor4fv", "glPolygonMode", "glBegin"};
+  disc.insert(disc.end(), 73, "glVertex2f");
+  disc.push_back("glEnd");
+  std::vector<std::string> expected = {"glClear"};
+  for (int balls = 0; balls < 2; ++balls)
+    expected.insert(expected.end(), disc.begin(), disc.end());
+  expected.insert(expected.end(), {"glFlush", "glutSwapBuffers"});
+  ASSERT_EQ(names(calls), expected) << "no aim line";
+  EXPECT_EQ(first(calls, "glClear")->args,
+            (std::vector<double>{GL_COLOR_BUFFER_BIT}));
+  const std::vector<Call> colours = named(calls, "glColor4fv");
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_EQ(colours[0].args, (std::vector<double>{1, 1, 1, 1})) << "cue first";
+  EXPECT_EQ(colours[1].args, (std::vector<double>{1, 0, 0, 1}))
+      << "then the object ball";
   EXPECT_EQ(fake_glut::redisplays(), 0);
 }
 
@@ -170,11 +167,15 @@ TEST_F(Frame, DragDrawsWhiteAimLineFromTheCueBallAlongTheDrag) {
   EXPECT_EQ(line[0].args, (std::vector<double>{-50, -50}));
   EXPECT_EQ(line[1].args, (std::vector<double>{0, 0}));
   const auto& calls = fake_glut::calls();
-  EXPECT_EQ(calls[1].name, "glColor3f");
-  EXPECT_EQ(calls[1].args, (std::vector<double>{1, 1, 1}));
-  EXPECT_EQ(calls[2].name, "glBegin");
-  EXPECT_EQ(calls[5].name, "glEnd");
-  EXPECT_EQ(calls[6].name, "glColor4fv") << "the balls are drawn over it";
+  const std::vector<std::string> all = names(calls);
+  ASSERT_GE(all.size(), 7u);
+  const std::vector<std::string> start(all.begin(), all.begin() + 7);
+  EXPECT_EQ(start, (std::vector<std::string>{"glClear", "glColor3f", "glBegin",
+                                             "glVertex2f", "glVertex2f",
+                                             "glEnd", "glColor4fv"}))
+      << "after the clear, the line; the balls are drawn over it";
+  EXPECT_EQ(first(calls, "glColor3f")->args, (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(first(calls, "glBegin")->args, (std::vector<double>{GL_LINES}));
 }
 
 TEST_F(Frame, AimLineEndsAtTheCueBallPlusTheMappedDrag) {
@@ -194,7 +195,7 @@ TEST_F(Frame, AimLineEndsAtTheCueBallPlusTheMappedDrag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "cue at " << c.cue);
     reset_world();
-    ball = placed(ball, c.cue, c.cue);
+    place(ball, c.cue, c.cue);
     mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, c.press_x, c.press_y);
     mousemotion(c.drag_x, c.drag_y);
     const auto line = AimLine();
@@ -244,21 +245,21 @@ TEST_F(Frame, OtherButtonsDragWithRedrawsButNoAimLine) {
     mousemotion(310, 290);
     mousemotion(320, 280);
     EXPECT_EQ(fake_glut::redisplays(), 2);
-    EXPECT_EQ(cur_mouse.x(), 320.0f);
-    EXPECT_EQ(cur_mouse.y(), 220.0f);
-    EXPECT_EQ(mouse_down.x(), 0.0f);
-    EXPECT_EQ(mouse_down.y(), 0.0f);
+    EXPECT_TRUE(IsPoint(cur_mouse, 320.0f, 220.0f));
+    EXPECT_TRUE(IsPoint(mouse_down, 0.0f, 0.0f));
     EXPECT_TRUE(AimLine().empty());
     mouse(button, GLUT_UP, 320, 280);
     EXPECT_FALSE(ball.active()) << "no shot";
   }
 }
 
-TEST(Keyboard, LowerCaseQEndsTheProcessWithStatusZero) {
+using Keyboard = WorldTest;
+
+TEST_F(Keyboard, LowerCaseQEndsTheProcessWithStatusZero) {
   EXPECT_EXIT(keyboard('q', 10, 20), testing::ExitedWithCode(0), "");
 }
 
-TEST(Keyboard, EveryOtherKeyLeavesTheGameRunning) {
+TEST_F(Keyboard, EveryOtherKeyLeavesTheGameRunning) {
   // Each key in a child process, which ends with status 7 unless the key
   // ended it first: keys on both sides of q, its upper case, and the ends of
   // the range.
@@ -274,11 +275,11 @@ TEST(Keyboard, EveryOtherKeyLeavesTheGameRunning) {
   }
 }
 
-TEST_F(WorldTest, OtherKeysRequestNothingAndChangeNothing) {
+TEST_F(Keyboard, OtherKeysRequestNothingAndChangeNothing) {
   for (unsigned char key : {'Q', 'a', ' ', '\x1b', '\0'}) keyboard(key, 0, 0);
   EXPECT_TRUE(fake_glut::calls().empty());
   EXPECT_EQ(fake_glut::redisplays(), 0);
-  EXPECT_TRUE(same_bits(peek(ball), initial_world().cue));
+  EXPECT_TRUE(SameBits(peek(ball), initial_world().cue));
 }
 
 // Cue input: mouse(), mousemotion() and hit().
@@ -306,23 +307,19 @@ TEST_F(Cue, ReleaseShootsOppositeToTheDrag) {
                  << c.up_x << ", " << c.up_y << ")");
     reset_world();
     mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, c.down_x, c.down_y);
-    EXPECT_EQ(mouse_down.x(), static_cast<float>(c.down_x));
-    EXPECT_EQ(mouse_down.y(), static_cast<float>(500 - c.down_y));
-    EXPECT_EQ(cur_mouse.x(), mouse_down.x());
-    EXPECT_EQ(cur_mouse.y(), mouse_down.y());
+    EXPECT_TRUE(IsPoint(mouse_down, static_cast<float>(c.down_x),
+                        static_cast<float>(500 - c.down_y)));
+    EXPECT_TRUE(IsPoint(cur_mouse, mouse_down.x(), mouse_down.y()));
     mouse(GLUT_LEFT_BUTTON, GLUT_UP, c.up_x, c.up_y);
-    EXPECT_EQ(ball.vec().x(), c.vx) << "shot velocity x";
-    EXPECT_EQ(ball.vec().y(), c.vy) << "shot velocity y";
-    EXPECT_EQ(mouse_down.x(), 0.0f);
-    EXPECT_EQ(mouse_down.y(), 0.0f);
+    EXPECT_TRUE(IsVec(ball.vec(), c.vx, c.vy)) << "shot velocity";
+    EXPECT_TRUE(IsPoint(mouse_down, 0.0f, 0.0f));
     EXPECT_EQ(fake_glut::redisplays(), 0) << "buttons request no redraw";
   }
 }
 
 TEST_F(Cue, ReleaseWithoutPressShootsFromTheOrigin) {
   mouse(GLUT_LEFT_BUTTON, GLUT_UP, 100, 450);  // stored as (100, 50)
-  EXPECT_EQ(ball.vec().x(), -0.400000006f);
-  EXPECT_EQ(ball.vec().y(), -0.200000003f);
+  EXPECT_TRUE(IsVec(ball.vec(), -0.400000006f, -0.200000003f));
 }
 
 TEST_F(Cue, ZeroLengthDragShootsAtSpeedZeroAndStopsAMovingCueBall) {
@@ -334,9 +331,8 @@ TEST_F(Cue, ZeroLengthDragShootsAtSpeedZeroAndStopsAMovingCueBall) {
   mouse(GLUT_LEFT_BUTTON, GLUT_UP, 200, 200);
   const BallState s = peek(ball);
   EXPECT_FALSE(ball.active());
-  EXPECT_EQ(s.a.x(), 0.0f);
-  EXPECT_EQ(s.a.y(), 0.0f);
-  EXPECT_TRUE(all_finite(s));
+  EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f));
+  EXPECT_TRUE(AllFinite(s));
   EXPECT_EQ(s.t, 30);
 }
 
@@ -347,8 +343,7 @@ TEST_F(Cue, ShotWhileMovingReplacesTheVelocityAndRestartsTheClock) {
   idle();
   mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
   mouse(GLUT_LEFT_BUTTON, GLUT_UP, 250, 300);
-  EXPECT_EQ(ball.vec().x(), 0.0f);
-  EXPECT_EQ(ball.vec().y(), 0.200000003f);
+  EXPECT_TRUE(IsVec(ball.vec(), 0.0f, 0.200000003f));
   EXPECT_EQ(peek(ball).t0, 200);
   EXPECT_EQ(peek(ball).t, 200);
 }
@@ -361,10 +356,9 @@ TEST_F(Cue, OtherButtonsAndStatesChangeNothing) {
   mouse(GLUT_RIGHT_BUTTON, GLUT_UP, 300, 100);
   mouse(GLUT_LEFT_BUTTON, 7, 300, 100);
   const WorldSnapshot after = WorldSnapshot::take();
-  EXPECT_TRUE(same_bits(after.cue, before.cue));
+  EXPECT_TRUE(SameBits(after.cue, before.cue));
   for (const point2& p : {after.down, after.drag}) {
-    EXPECT_EQ(p.x(), 0.0f);
-    EXPECT_EQ(p.y(), 0.0f);
+    EXPECT_TRUE(IsPoint(p, 0.0f, 0.0f));
   }
   EXPECT_EQ(fake_glut::clock_reads(), 0);
 }
@@ -372,11 +366,6 @@ TEST_F(Cue, OtherButtonsAndStatesChangeNothing) {
 // The simulation tick, idle().
 class Tick : public WorldTest {
  protected:
-  // Puts a ball at p with last good position lgp and velocity v; with no
-  // acceleration the velocity after the next step is exactly v.
-  static void Put(Ball& b, point2 p, point2 lgp, vec2 v = vec2()) {
-    b = placed(b, p, lgp, v);
-  }
   // Runs one tick one millisecond later.
   static void TickAfterOneMs() {
     fake_glut::advance(1);
@@ -390,8 +379,8 @@ TEST_F(Tick, BothBallsAtRestChangeNothingAndRequestNoRedraw) {
   idle();
   for (const Ball* b : {&ball, &ball2}) {
     EXPECT_FALSE(b->active());
-    EXPECT_EQ(b->pos().x(), b->last_good_pos().x());
-    EXPECT_EQ(b->pos().y(), b->last_good_pos().y());
+    EXPECT_TRUE(
+        IsPoint(b->pos(), b->last_good_pos().x(), b->last_good_pos().y()));
   }
   EXPECT_EQ(ball.pos().x(), -50.0f);
   EXPECT_EQ(ball2.pos().x(), 0.0f);
@@ -430,14 +419,11 @@ TEST_F(Tick, WallBounceMirrorsAboutTheCrossedWallNearestTheLastGoodPosition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset_world();
-    Put(ball, c.pos, c.lgp, c.v);
+    place(ball, c.pos, c.lgp, c.v);
     TickAfterOneMs();
-    EXPECT_EQ(ball.vec().x(), c.vx);
-    EXPECT_EQ(ball.vec().y(), c.vy);
-    EXPECT_EQ(ball.pos().x(), c.lgp.x());
-    EXPECT_EQ(ball.pos().y(), c.lgp.y());
-    EXPECT_EQ(ball.last_good_pos().x(), c.lgp.x());
-    EXPECT_EQ(ball.last_good_pos().y(), c.lgp.y());
+    EXPECT_TRUE(IsVec(ball.vec(), c.vx, c.vy));
+    EXPECT_TRUE(IsPoint(ball.pos(), c.lgp.x(), c.lgp.y()));
+    EXPECT_TRUE(IsPoint(ball.last_good_pos(), c.lgp.x(), c.lgp.y()));
     // The deceleration now points against the new velocity.
     const BallState s = peek(ball);
     EXPECT_LE(s.a.x() * c.vx, 0.0f);
@@ -450,15 +436,14 @@ TEST_F(Tick, WallBounceMirrorsAboutTheCrossedWallNearestTheLastGoodPosition) {
 // next step takes it over the other, which turns it too, and it leaves.
 TEST_F(Tick, BallPastTwoWallsTurnsFromOneThenTheOtherAndLeavesTheCorner) {
   const point2 corner_lgp(89.85f, -89.8f);
-  Put(ball, corner_lgp, corner_lgp, vec2(0.3f, -0.3f));
+  place(ball, corner_lgp, corner_lgp, vec2(0.3f, -0.3f));
   TickAfterOneMs();
   EXPECT_LT(ball.vec().x(), 0.0f) << "turned from the right wall";
   EXPECT_LT(ball.vec().y(), 0.0f) << "not yet from the bottom";
   TickAfterOneMs();
   EXPECT_LT(ball.vec().x(), 0.0f);
   EXPECT_GT(ball.vec().y(), 0.0f) << "turned from the bottom wall";
-  EXPECT_EQ(ball.pos().x(), corner_lgp.x());
-  EXPECT_EQ(ball.pos().y(), corner_lgp.y());
+  EXPECT_TRUE(IsPoint(ball.pos(), corner_lgp.x(), corner_lgp.y()));
   for (int ms = 0; ms < 20; ++ms) TickAfterOneMs();
   EXPECT_LT(ball.pos().x(), 85.0f);
   EXPECT_GT(ball.pos().y(), -85.0f);
@@ -468,8 +453,8 @@ TEST_F(Tick, BallPastTwoWallsTurnsFromOneThenTheOtherAndLeavesTheCorner) {
 TEST_F(Tick, ContactSendsBothBackAndNeitherCommitsNorBouncesOffAWall) {
   // The cue ball's step takes it over the right wall and into the object
   // ball; the contact restores both, so no wall is hit in this tick.
-  Put(ball, point2(89.9f, 0), point2(79.9f, 0), vec2(0.2f, 0));
-  Put(ball2, point2(75, 0), point2(55, 0));
+  place(ball, point2(89.9f, 0), point2(79.9f, 0), vec2(0.2f, 0));
+  place(ball2, point2(75, 0), point2(55, 0));
   TickAfterOneMs();
   EXPECT_EQ(ball.pos().x(), 79.9f);
   EXPECT_EQ(ball2.pos().x(), 55.0f);
@@ -481,8 +466,8 @@ TEST_F(Tick, ContactSendsBothBackAndNeitherCommitsNorBouncesOffAWall) {
 }
 
 TEST_F(Tick, ObjectBallAtAWallKeepsItsLastGoodPositionWhileTheCueBallCommits) {
-  Put(ball, point2(-50, -50), point2(-50, -50), vec2(0.1f, 0));
-  Put(ball2, point2(0, 89.9f), point2(0, 80), vec2(0, 0.3f));
+  place(ball, point2(-50, -50), point2(-50, -50), vec2(0.1f, 0));
+  place(ball2, point2(0, 89.9f), point2(0, 80), vec2(0, 0.3f));
   TickAfterOneMs();
   EXPECT_EQ(ball.last_good_pos().x(), ball.pos().x());
   EXPECT_GT(ball.pos().x(), -50.0f);
@@ -503,9 +488,9 @@ TEST_F(Tick, MovedBallExactlyTwentyFromTheOtherBallsLastGoodPositionStays) {
     SCOPED_TRACE(testing::Message()
                  << "object ball back at " << c.object_last_good_x);
     reset_world();
-    Put(ball, point2(49.5f, 0), point2(49.5f, 0), vec2(0.5f, 0));
-    Put(ball2, point2(89.95f, 0), point2(c.object_last_good_x, 0),
-        vec2(0.1f, 0));
+    place(ball, point2(49.5f, 0), point2(49.5f, 0), vec2(0.5f, 0));
+    place(ball2, point2(89.95f, 0), point2(c.object_last_good_x, 0),
+          vec2(0.1f, 0));
     TickAfterOneMs();
     EXPECT_EQ(ball.pos().x(), 50.0f);
     EXPECT_EQ(ball2.pos().x(), c.object_last_good_x) << "bounced back";
@@ -530,15 +515,89 @@ TEST_F(Tick, RequestsARedrawWhileEitherBallMoves) {
   }
 }
 
+// The order of the tick's steps shows when the clock moves between two reads
+// in one tick: the cue ball takes its motion step first, then the object
+// ball; the cue ball meets the walls first; each ball's commit follows from
+// its own contact and wall results, taken before either ball commits.
+TEST_F(Tick, StepsAndWallsTakeTheCueBallFirstUnderAClockThatMovesAtEveryRead) {
+  struct Start {
+    point2 pos, last_good;
+    vec2 v;
+  };
+  struct After {
+    point2 pos, last_good;
+    int t0, t;
+  };
+  struct Case {
+    const char* name;
+    Start cue, object;
+    After cue_after, object_after;
+    long reads;
+  };
+  // The clock reads 10 at the tick's first read; every ball starts with
+  // both stamps 0, so a step's span is the clock reading it took.
+  const Case cases[] = {
+      {"both apart from the walls",
+       {point2(-50, -50), point2(-50, -50), vec2(0.1f, 0)},
+       {point2(0, 50), point2(0, 50), vec2(0, 0.1f)},
+       {point2(-49, -50), point2(-49, -50), 0, 10},
+       {point2(0, 51.0999985f), point2(0, 51.0999985f), 0, 11},
+       2},
+      {"both over a wall",
+       {point2(89.5f, 0), point2(80, 0), vec2(0.5f, 0)},
+       {point2(0, -89.5f), point2(0, -80), vec2(0, -0.5f)},
+       {point2(80, 0), point2(80, 0), 12, 13},
+       {point2(0, -80), point2(0, -80), 14, 15},
+       6},
+      {"the cue ball over a wall, the object ball commits",
+       {point2(89.5f, 0), point2(80, 0), vec2(0.5f, 0)},
+       {point2(0, 0), point2(0, 0), vec2(0.1f, 0.1f)},
+       {point2(80, 0), point2(80, 0), 12, 13},
+       {point2(1.10000002f, 1.10000002f), point2(1.10000002f, 1.10000002f), 0,
+        11},
+       4},
+      {"the object ball over a wall, the cue ball commits",
+       {point2(-50, -50), point2(-50, -50), vec2(0.1f, 0)},
+       {point2(0, 89.5f), point2(0, 80), vec2(0, 0.5f)},
+       {point2(-49, -50), point2(-49, -50), 0, 10},
+       {point2(0, 80), point2(0, 80), 12, 13},
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_world();
+    place(ball, c.cue.pos, c.cue.last_good, c.cue.v);
+    place(ball2, c.object.pos, c.object.last_good, c.object.v);
+    fake_glut::set_time(10);
+    fake_glut::set_step_per_read(1);
+    idle();
+    const struct {
+      const char* which;
+      const BallState s;
+      const After& want;
+    } results[] = {{"cue ball", peek(ball), c.cue_after},
+                   {"object ball", peek(ball2), c.object_after}};
+    for (const auto& r : results) {
+      SCOPED_TRACE(r.which);
+      EXPECT_TRUE(IsPoint(r.s.pos, r.want.pos.x(), r.want.pos.y()));
+      EXPECT_TRUE(
+          IsPoint(r.s.last_good, r.want.last_good.x(), r.want.last_good.y()));
+      EXPECT_EQ(r.s.t0, r.want.t0) << "velocity stamp";
+      EXPECT_EQ(r.s.t, r.want.t) << "step stamp";
+    }
+    EXPECT_EQ(fake_glut::clock_reads(), c.reads);
+  }
+}
+
 // A bounce off the wall sends the object ball back to its last good position
 // while, in the same tick, the cue ball moves up to within 20 of that
 // position. Committing the cue ball there would leave the two last good
 // positions touching: every later tick would find contact, send both back to
 // the same touching places and halve their speeds, until both froze.
 TEST_F(Tick, BallsBehindABounceNeverCommitTouchingPositionsAndComeApart) {
-  Put(ball2, point2(89.95f, 0), point2(89.95f, 0));
+  place(ball2, point2(89.95f, 0), point2(89.95f, 0));
   ball2.set_velocity(vec2(0.1f, 0));
-  Put(ball, point2(69.7f, 0), point2(69.7f, 0));
+  place(ball, point2(69.7f, 0), point2(69.7f, 0));
   ball.set_velocity(vec2(0.3f, 0));
 
   TickAfterOneMs();

@@ -24,14 +24,17 @@ long redraws = 0;
 Callbacks registered;
 int* saved_argc = nullptr;
 char** saved_argv = nullptr;
-const char* glx_extensions = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
+// The default list lives in a buffer of its own: a string literal could
+// share its bytes with one of the game's.
+char default_extensions[] = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
+const char* glx_extensions = default_extensions;
+bool attributes_fail = false;
 
 // Stand-ins for the X display, screen and the window GLUT made.
 char display_storage[64];
 char screen_storage[64];
 Display* const kDisplay = reinterpret_cast<Display*>(display_storage);
 Screen* const kScreen = reinterpret_cast<Screen*>(screen_storage);
-const GLXDrawable kWindow = 0x2a;
 bool has_display = true;
 bool has_drawable = true;
 
@@ -50,6 +53,25 @@ void record(const char* name, std::initializer_list<double> args,
 const std::vector<Call>& calls() { return recorded; }
 void clear_calls() { recorded.clear(); }
 const std::vector<Call>& startup_calls() { return at_main_loop; }
+
+std::vector<std::string> names(const std::vector<Call>& calls) {
+  std::vector<std::string> out;
+  for (const Call& c : calls) out.push_back(c.name);
+  return out;
+}
+const Call* first(const std::vector<Call>& calls, const std::string& name) {
+  for (const Call& c : calls)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+std::vector<Call> named(const std::vector<Call>& calls,
+                        const std::string& prefix) {
+  std::vector<Call> out;
+  for (const Call& c : calls)
+    if (c.name.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+  return out;
+}
+
 void set_time(std::uint32_t ms) { clock_ms = ms; }
 void advance(int ms) { clock_ms += static_cast<std::uint32_t>(ms); }
 int time() { return static_cast<int>(clock_ms); }
@@ -58,12 +80,23 @@ void set_current_context(bool display, bool drawable) {
   has_display = display;
   has_drawable = drawable;
 }
+void set_window_attributes_fail(bool fail) { attributes_fail = fail; }
 void set_step_per_read(int ms) { step_per_read = ms; }
 long clock_reads() { return reads; }
 long redisplays() { return redraws; }
 void reset_counters() {
   reads = 0;
   redraws = 0;
+}
+void reset() {
+  clock_ms = 0;
+  step_per_read = 0;
+  glx_extensions = default_extensions;
+  has_display = true;
+  has_drawable = true;
+  attributes_fail = false;
+  recorded.clear();
+  reset_counters();
 }
 const Callbacks& callbacks() { return registered; }
 
@@ -166,7 +199,9 @@ GLXDrawable glXGetCurrentDrawable() {
 Status XGetWindowAttributes(Display* dpy, Window w, XWindowAttributes* out) {
   record("XGetWindowAttributes", {static_cast<double>(w)},
          fake_glut::display_note(dpy));
-  if (dpy != fake_glut::kDisplay || w != fake_glut::kWindow) return 0;
+  if (fake_glut::attributes_fail || dpy != fake_glut::kDisplay ||
+      w != fake_glut::kWindow)
+    return 0;
   std::memset(out, 0, sizeof *out);
   out->screen = fake_glut::kScreen;
   return 1;

@@ -14,6 +14,9 @@
 
 namespace fake_glut {
 
+/// The id of the window GLUT made, as the GLX and Xlib stand-ins answer it.
+constexpr unsigned long kWindow = 0x2a;
+
 /// One recorded call: its name, its numeric arguments and any text argument.
 struct Call {
   std::string name;
@@ -27,6 +30,15 @@ const std::vector<Call>& calls();
 void clear_calls();
 /// Returns the calls that main made before it entered glutMainLoop.
 const std::vector<Call>& startup_calls();
+
+/// Returns the names of calls, in order.
+std::vector<std::string> names(const std::vector<Call>& calls);
+/// Returns the first of calls with that name, or null.
+const Call* first(const std::vector<Call>& calls, const std::string& name);
+/// Returns, in order, the calls whose names begin with prefix (a whole name
+/// gives every call of that name).
+std::vector<Call> named(const std::vector<Call>& calls,
+                        const std::string& prefix);
 
 /// Sets the clock, in milliseconds since glutInit. Like the real clock it
 /// counts modulo 2^32 and reads as an int, so past 2^31 ms it reads negative.
@@ -45,10 +57,20 @@ long redisplays();
 void reset_counters();
 
 /// Sets the list that glXQueryExtensionsString returns; null lists nothing.
+/// The stand-in keeps the pointer, so the caller keeps the list alive.
 void set_glx_extensions(const char* list);
 /// Sets whether a GL context is current: with no display, or no drawable,
 /// glXGetCurrentDisplay or glXGetCurrentDrawable answer none.
 void set_current_context(bool display, bool drawable);
+/// Sets whether XGetWindowAttributes fails (returns 0 and fills in nothing).
+void set_window_attributes_fail(bool fail);
+
+/// Puts everything the stand-in holds back as at program start, except what
+/// main left behind (its startup calls and callbacks): the clock at 0 with
+/// no step per read, the default extension list
+/// "GLX_ARB_get_proc_address GLX_EXT_swap_control", a current context whose
+/// window attributes can be had, no recorded calls and both counters at 0.
+void reset();
 
 /// The callbacks as main registered them.
 struct Callbacks {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // End-to-end driver: runs the real game on the X display in $DISPLAY, plays
 // it with real pointer and key events (XTest) and judges its window and its
-// pixels.
+// pixels. This file holds the scenarios; check.h the harness, x_display.h the
+// X helpers.
 //
 //   e2e_driver PATH_TO_TUMBRIX
 //   e2e_driver --synced SYNCED_DISPLAY_SO PATH_TO_TUMBRIX
@@ -15,11 +16,8 @@
 // still wait for the refresh.
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,196 +25,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "check.h"
+#include "x_display.h"
+
+namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Display* dpy = nullptr;
-const char* game_path = nullptr;
-std::vector<std::string> game_env;  // NAME=value, set for each game started
-int passed = 0, failed = 0;
-
-void Check(bool ok, const std::string& what) {
-  std::printf("%s - %s\n", ok ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  (ok ? passed : failed)++;
-}
-
-void Sleep(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// Polls cond every step_ms until it holds or seconds have passed.
-bool WaitFor(const std::function<bool()>& cond, double seconds,
-             int step_ms = 20) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (cond()) return true;
-    Sleep(step_ms);
-  }
-  return cond();
-}
-
-// A window's pixels, top row first, as 0xRRGGBB.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned> px;
-  unsigned at(int x, int y) const { return px[size_t(y) * width + x]; }
-  bool operator==(const Image& o) const {
-    return width == o.width && height == o.height && px == o.px;
-  }
-};
-
-int Red(unsigned c) { return (c >> 16) & 0xff; }
-int Green(unsigned c) { return (c >> 8) & 0xff; }
-int Blue(unsigned c) { return c & 0xff; }
-bool IsTable(unsigned c) {  // (0, 0.7, 0)
-  return Red(c) < 16 && std::abs(Green(c) - 178) <= 3 && Blue(c) < 16;
-}
-bool IsWhite(unsigned c) {
-  return Red(c) > 235 && Green(c) > 235 && Blue(c) > 235;
-}
-bool IsRed(unsigned c) { return Red(c) > 235 && Green(c) < 20 && Blue(c) < 20; }
-
-struct Game {
-  pid_t pid = -1;
-  Window win = 0;
-};
-
-Window FindWindow(Window parent, const char* title) {
-  Window root_ret, parent_ret, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(dpy, parent, &root_ret, &parent_ret, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(dpy, children[i], &name) && name) {
-      if (std::strcmp(name, title) == 0) found = children[i];
-      XFree(name);
-    }
-    if (!found) found = FindWindow(children[i], title);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-// Returns the window's WM_CLASS as "name/class", or "" when it has none.
-std::string WindowClass(Window w) {
-  XClassHint hint{};
-  if (!XGetClassHint(dpy, w, &hint)) return "";
-  std::string both = std::string(hint.res_name ? hint.res_name : "") + "/" +
-                     (hint.res_class ? hint.res_class : "");
-  if (hint.res_name) XFree(hint.res_name);
-  if (hint.res_class) XFree(hint.res_class);
-  return both;
-}
-
-XWindowAttributes Attributes(Window w) {
-  XWindowAttributes a;
-  XGetWindowAttributes(dpy, w, &a);
-  return a;
-}
-
-Image Grab(Window w) {
-  const XWindowAttributes a = Attributes(w);
-  Image img;
-  XImage* x = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-  if (!x) return img;
-  img.width = a.width;
-  img.height = a.height;
-  img.px.resize(size_t(a.width) * a.height);
-  for (int y = 0; y < a.height; ++y)
-    for (int xx = 0; xx < a.width; ++xx)
-      img.px[size_t(y) * a.width + xx] =
-          static_cast<unsigned>(XGetPixel(x, xx, y)) & 0xffffff;
-  XDestroyImage(x);
-  return img;
-}
-
-bool Alive(const Game& g) { return waitpid(g.pid, nullptr, WNOHANG) == 0; }
-
-Game Launch() {
-  Game g;
-  g.pid = fork();
-  if (g.pid == 0) {
-    for (std::string& setting : game_env) putenv(&setting[0]);
-    execl(game_path, game_path, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const Window root = DefaultRootWindow(dpy);
-  WaitFor([&] { return (g.win = FindWindow(root, "Tumbrix")) != 0; }, 30);
-  if (g.win) {
-    WaitFor([&] { return Attributes(g.win).map_state == IsViewable; }, 30);
-    // The first frame is up when the object ball shows at the centre.
-    WaitFor(
-        [&] {
-          const Image img = Grab(g.win);
-          return img.width > 250 && IsRed(img.at(250, 250));
-        },
-        30);
-  }
-  return g;
-}
-
-// Waits for the game to end; returns its exit status, or -1.
-int WaitExit(Game& g, double seconds) {
-  int status = 0;
-  pid_t r = 0;
-  WaitFor([&] { return (r = waitpid(g.pid, &status, WNOHANG)) != 0; }, seconds);
-  if (r != g.pid) return -1;
-  g.pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Kill(Game& g) {
-  if (g.pid > 0) {
-    kill(g.pid, SIGKILL);
-    waitpid(g.pid, nullptr, 0);
-    g.pid = -1;
-  }
-}
-
-void MoveTo(int x, int y) {
-  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
-  XFlush(dpy);
-}
-void Button(bool down) {
-  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
-  XFlush(dpy);
-}
-// Drags with the left button in small steps, leaving the button held.
-void PressAndDrag(int x0, int y0, int x1, int y1) {
-  MoveTo(x0, y0);
-  Sleep(50);
-  Button(true);
-  Sleep(50);
-  const int steps = 10;
-  for (int i = 1; i <= steps; ++i) {
-    MoveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-    Sleep(20);
-  }
-}
-
-void Key(KeySym sym, bool shift) {
-  const KeyCode shift_code = XKeysymToKeycode(dpy, XK_Shift_L);
-  const KeyCode code = XKeysymToKeycode(dpy, sym);
-  if (shift) XTestFakeKeyEvent(dpy, shift_code, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-  if (shift) XTestFakeKeyEvent(dpy, shift_code, False, CurrentTime);
-  XFlush(dpy);
-}
-
-void Focus(const Game& g) {
-  MoveTo(400, 100);
-  XSetInputFocus(dpy, g.win, RevertToParent, CurrentTime);
-  XSync(dpy, False);
-}
 
 // Starts a game for a scenario; false when it opened no window.
 bool Start(Game& g, const char* scenario) {
@@ -228,66 +46,8 @@ bool Start(Game& g, const char* scenario) {
 }
 
 // Ends a game with q and checks that it exits with status 0.
-void Quit(Game& g, const char* after) {
-  Focus(g);
-  Key(XK_q, false);
-  Check(WaitExit(g, 20) == 0,
-        std::string("q ends the game with status 0") + after);
-  Kill(g);
-}
-
-// Waits until the frame has not changed for a second and a half: the balls
-// are at rest. Calls seen() on every frame on the way.
-bool WaitStill(Window w, Image& out, double seconds,
-               const std::function<void(const Image&)>& seen = nullptr) {
-  Image last = Grab(w);
-  auto since = Clock::now();
-  return WaitFor(
-      [&] {
-        Image now = Grab(w);
-        if (seen) seen(now);
-        if (!(now == last)) {
-          last = std::move(now);
-          since = Clock::now();
-          return false;
-        }
-        out = last;
-        return Clock::now() - since > std::chrono::milliseconds(1500);
-      },
-      seconds, 50);
-}
-
-// The centre of the pixels that pass the test, in window pixels, and their
-// number.
-struct Blob {
-  double x = 0, y = 0;
-  long n = 0;
-};
-Blob Find(const Image& img, bool (*test)(unsigned)) {
-  Blob b;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (test(img.at(x, y))) {
-        b.x += x + 0.5;
-        b.y += y + 0.5;
-        ++b.n;
-      }
-  if (b.n) {
-    b.x /= b.n;
-    b.y /= b.n;
-  }
-  return b;
-}
-// Window pixels (top-left origin) of a 500 by 500 window to table units.
-double TableX(double px) { return px / 2.5 - 100; }
-double TableY(double py) { return 100 - py / 2.5; }
-
-// Formats a check's text with its measured figures, all doubles.
-template <typename... Figures>
-std::string Fmt(const char* format, Figures... figures) {
-  char s[200];
-  std::snprintf(s, sizeof s, format, static_cast<double>(figures)...);
-  return s;
+void CheckQuit(Game& g, const std::string& after) {
+  Check(Quit(g), "q ends the game with status 0" + after);
 }
 
 void FirstFrameAndKeys() {
@@ -299,7 +59,7 @@ void FirstFrameAndKeys() {
   Window child;
   XTranslateCoordinates(dpy, g.win, DefaultRootWindow(dpy), 0, 0, &sx, &sy,
                         &child);
-  Check(a.width == 500 && a.height == 500,
+  Check(a.width == kWindowSize && a.height == kWindowSize,
         Fmt("the window is 500 by 500 (%g by %g)", a.width, a.height));
   Check(sx == 0 && sy == 0,
         Fmt("the window is at the top-left (%g, %g)", sx, sy));
@@ -311,12 +71,15 @@ void FirstFrameAndKeys() {
   long wrong_table = 0, wrong_white = 0, wrong_red = 0;
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
-      const double dw = std::hypot(x + 0.5 - 125, y + 0.5 - 375);
-      const double dr = std::hypot(x + 0.5 - 250, y + 0.5 - 250);
+      const double dw = std::hypot(x + 0.5 - kCueStartX, y + 0.5 - kCueStartY);
+      const double dr = std::hypot(x + 0.5 - kCentre, y + 0.5 - kCentre);
       const unsigned c = img.at(x, y);
-      if (dw < 23 && !IsWhite(c)) ++wrong_white;
-      if (dr < 23 && !IsRed(c)) ++wrong_red;
-      if (dw > 27 && dr > 27 && !IsTable(c)) ++wrong_table;
+      // Two pixels either side of the rim are left out: the outline of 73
+      // vertices is not quite a circle.
+      if (dw < kBallRadius - 2 && !IsWhite(c)) ++wrong_white;
+      if (dr < kBallRadius - 2 && !IsRed(c)) ++wrong_red;
+      if (dw > kBallRadius + 2 && dr > kBallRadius + 2 && !IsTable(c))
+        ++wrong_table;
     }
   Check(wrong_table == 0,
         Fmt("outside the discs the table is green (0, 0.7, 0), no aim line "
@@ -329,37 +92,45 @@ void FirstFrameAndKeys() {
   Check(wrong_red == 0,
         Fmt("a red disc of radius 25 px sits at the centre (%g wrong)",
             wrong_red));
-  const Blob white = Find(img, IsWhite), red = Find(img, IsRed);
-  Check(std::abs(white.x - 125) < 1 && std::abs(white.y - 375) < 1 &&
-            std::abs(white.n - 1963) < 60,
+  const Blob white = Centroid(img, IsWhite), red = Centroid(img, IsRed);
+  const double disc = M_PI * kBallRadius * kBallRadius;  // 1963 pixels
+  Check(std::abs(white.x - kCueStartX) < 1 &&
+            std::abs(white.y - kCueStartY) < 1 && std::abs(white.n - disc) < 60,
         Fmt("the white disc is centred at (125, 375) from the top-left "
             "(%.1f, %.1f)",
             white.x, white.y));
   Check(
-      std::abs(red.x - 250) < 1 && std::abs(red.y - 250) < 1,
+      std::abs(red.x - kCentre) < 1 && std::abs(red.y - kCentre) < 1,
       Fmt("the red disc is centred in the window (%.1f, %.1f)", red.x, red.y));
 
   Focus(g);
   Key(XK_q, true);
   Sleep(700);
   Check(Alive(g), "Q leaves the game running");
-  Quit(g, "");
+  CheckQuit(g, "");
 }
 
 void AimAndShoot() {
   Game g;
   if (!Start(g, "the shot")) return;
   // Drag left by 100 pixels and hold the button.
-  PressAndDrag(250, 250, 150, 250);
+  const int drag = 100;
+  PressAndDrag(kCentre, kCentre, kCentre - drag, kCentre);
+  // The line runs from the cue ball's centre to 100 px left of it: white
+  // within three rows of the centre's row from its far end to the rim,
+  // and nothing white just beyond either end.
   bool line = WaitFor(
       [&] {
         const Image img = Grab(g.win);
-        for (int x = 30; x <= 95; ++x) {
+        for (int x = kCueStartX - drag + 5; x <= kCueStartX - kBallRadius - 5;
+             ++x) {
           bool any = false;
-          for (int y = 372; y <= 378; ++y) any = any || IsWhite(img.at(x, y));
+          for (int y = kCueStartY - 3; y <= kCueStartY + 3; ++y)
+            any = any || IsWhite(img.at(x, y));
           if (!any) return false;
         }
-        return !IsWhite(img.at(20, 375)) && !IsWhite(img.at(160, 375));
+        return !IsWhite(img.at(kCueStartX - drag - 5, kCueStartY)) &&
+               !IsWhite(img.at(kCueStartX + kBallRadius + 10, kCueStartY));
       },
       20);
   Check(line,
@@ -372,11 +143,11 @@ void AimAndShoot() {
   double first_x = -50;
   const bool still = WaitStill(g.win, rest, 60, [&](const Image& img) {
     if (moved) return;
-    moved = !IsWhite(img.at(125, 375));
-    if (moved) first_x = TableX(Find(img, IsWhite).x);
+    moved = !IsWhite(img.at(kCueStartX, kCueStartY));
+    if (moved) first_x = TableX(Centroid(img, IsWhite).x);
   });
   Check(moved && still, "the cue ball leaves and comes to rest");
-  const Blob white = Find(rest, IsWhite);
+  const Blob white = Centroid(rest, IsWhite);
   const double x = TableX(white.x), y = TableY(white.y);
   // Where along x it rests depends on the lengths of the motion steps, which
   // a busy machine stretches; the shot has no y component at any step.
@@ -384,29 +155,41 @@ void AimAndShoot() {
         Fmt("it leaves toward +x (first seen at x = %.1f) and rests on the "
             "table on its line y = -50: (%.2f, %.2f)",
             first_x, x, y));
-  const Blob red = Find(rest, IsRed);
-  Check(std::abs(red.x - 250) < 1 && std::abs(red.y - 250) < 1,
+  const Blob red = Centroid(rest, IsRed);
+  Check(std::abs(red.x - kCentre) < 1 && std::abs(red.y - kCentre) < 1,
         "the object ball was not touched");
-  Check(!IsWhite(rest.at(60, 375)), "the aim line is gone after the release");
-  Quit(g, " after a shot");
+  // Wherever the cue ball rests, a line left behind would reach 100 px from
+  // its centre; with none, every white pixel is the disc's own.
+  double farthest = 0;
+  for (int py = 0; py < rest.height; ++py)
+    for (int px = 0; px < rest.width; ++px)
+      if (IsWhite(rest.at(px, py)))
+        farthest = std::fmax(
+            farthest, std::hypot(px + 0.5 - white.x, py + 0.5 - white.y));
+  Check(white.n > 0 && farthest < kBallRadius + 2,
+        Fmt("the aim line is gone after the release: every white pixel lies "
+            "within the resting cue ball (the farthest %.1f px from its "
+            "centre)",
+            farthest));
+  CheckQuit(g, " after a shot");
 }
 
 void StrikeTheObjectBall() {
   Game g;
   if (!Start(g, "the strike")) return;
   // Drag 50 px left and 50 px down: the shot (0.2, 0.2) at the centre.
-  PressAndDrag(250, 250, 200, 300);
+  PressAndDrag(kCentre, kCentre, kCentre - 50, kCentre + 50);
   Sleep(100);
   Button(false);
   Image rest;
   bool red_moving = false;
   const bool still = WaitStill(g.win, rest, 60, [&](const Image& img) {
-    const Blob red = Find(img, IsRed);
-    red_moving = red_moving || std::hypot(red.x - 250, red.y - 250) > 3;
+    const Blob red = Centroid(img, IsRed);
+    red_moving = red_moving || std::hypot(red.x - kCentre, red.y - kCentre) > 3;
   });
   Check(red_moving, "the object ball is seen moving");
   Check(still, "both balls come to rest");
-  const Blob red = Find(rest, IsRed), white = Find(rest, IsWhite);
+  const Blob red = Centroid(rest, IsRed), white = Centroid(rest, IsWhite);
   const double rx = TableX(red.x), ry = TableY(red.y);
   // A head-on strike along the diagonal: both balls stay on it, whatever the
   // step lengths; how far they go is the unit tests' business.
@@ -418,7 +201,7 @@ void StrikeTheObjectBall() {
   Check(wx < 0 && wy < 0 && std::abs(wx - wy) < 3,
         Fmt("the cue ball came back down and to the left along it (%.1f, %.1f)",
             wx, wy));
-  Quit(g, " after a strike");
+  CheckQuit(g, " after a strike");
 }
 
 // A shot straight down the diagonal into the lower-left corner: the centre
@@ -435,37 +218,41 @@ void LeaveTheCorner() {
   Image rest;
   bool moved = false;
   const bool still = WaitStill(g.win, rest, 60, [&](const Image& img) {
-    moved = moved || !IsWhite(img.at(125, 375));
+    moved = moved || !IsWhite(img.at(kCueStartX, kCueStartY));
   });
   Check(moved && still, "the cue ball leaves for the corner and comes to rest");
-  const Blob white = Find(rest, IsWhite);
+  const Blob white = Centroid(rest, IsWhite);
   const double x = TableX(white.x), y = TableY(white.y);
   Check(x > -70 && y > -70 && std::abs(x - y) < 3,
         Fmt("it comes back out of the corner along the diagonal and rests "
             "more than 20 units clear of both walls: (%.1f, %.1f)",
             x, y));
-  const Blob red = Find(rest, IsRed);
-  Check(std::abs(red.x - 250) < 1 && std::abs(red.y - 250) < 1,
+  const Blob red = Centroid(rest, IsRed);
+  Check(std::abs(red.x - kCentre) < 1 && std::abs(red.y - kCentre) < 1,
         "the object ball was not touched");
-  Quit(g, " after the corner");
+  CheckQuit(g, " after the corner");
 }
 
 void Resize() {
   Game g;
   if (!Start(g, "the resize")) return;
-  XResizeWindow(dpy, g.win, 700, 400);
+  const int w = 700, h = 400;
+  XResizeWindow(dpy, g.win, w, h);
   XSync(dpy, False);
+  // The cue ball's centre stays at a quarter of the width from the left and
+  // a quarter of the height from the bottom.
   const bool stretched = WaitFor(
       [&] {
         const Image img = Grab(g.win);
-        return img.width == 700 && img.height == 400 &&
-               IsRed(img.at(350, 200)) && IsTable(img.at(5, 5)) &&
-               IsTable(img.at(694, 394)) && IsWhite(img.at(175, 300));
+        return img.width == w && img.height == h &&
+               IsRed(img.at(w / 2, h / 2)) && IsTable(img.at(5, 5)) &&
+               IsTable(img.at(w - 6, h - 6)) &&
+               IsWhite(img.at(w / 4, h * 3 / 4));
       },
       20);
   Check(stretched && Alive(g),
         "a resized window keeps running, the table stretched over it");
-  Quit(g, " after a resize");
+  CheckQuit(g, " after a resize");
 }
 
 // What the synced-display stand-in saw: the swap intervals asked for, as
@@ -516,19 +303,19 @@ long ShotOnSyncedDisplay(const char* lib, const char* mode, SyncLog& log) {
   long frames = -1;
   if (Start(g, scenario.c_str())) {
     // 150 px to the left: the shot (0.6, 0) slides for three seconds.
-    PressAndDrag(250, 250, 100, 250);
+    PressAndDrag(kCentre, kCentre, kCentre - 150, kCentre);
     Button(false);
     const long released = SteadyMicros();
     Image rest;
     const bool still = WaitStill(g.win, rest, 90);
-    const Blob white = Find(rest, IsWhite);
-    Check(still && std::abs(white.x - 125) > 3,
+    const Blob white = Centroid(rest, IsWhite);
+    Check(still && std::abs(white.x - kCueStartX) > 3,
           "on " + scenario + ", a shot moves the cue ball and ends at rest");
     log = ReadSyncLog(path);
     frames = 0;
     for (long t : log.swaps)
       if (t >= released + 200000 && t < released + 1200000) ++frames;
-    Quit(g, (" on " + scenario).c_str());
+    CheckQuit(g, " on " + scenario);
   }
   game_env.clear();
   std::remove(path);
@@ -557,13 +344,17 @@ void SyncedDisplay(const char* lib) {
         "without the extensions listed the game asks for nothing");
 }
 
+// Writes the game's first still frame to out as a binary PPM.
 int Screenshot(const char* out) {
   Game g = Launch();
   if (!g.win) return 1;
   Image img;
   WaitStill(g.win, img, 30);
   FILE* f = std::fopen(out, "wb");
-  if (!f) return 1;
+  if (!f) {
+    Kill(g);
+    return 1;
+  }
   std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
   for (unsigned c : img.px) {
     const unsigned char rgb[3] = {static_cast<unsigned char>(Red(c)),
@@ -572,25 +363,34 @@ int Screenshot(const char* out) {
     std::fwrite(rgb, 1, 3, f);
   }
   std::fclose(f);
-  Focus(g);
-  Key(XK_q, false);
-  const int status = WaitExit(g, 20);
-  Kill(g);
-  return status == 0 ? 0 : 1;
+  return Quit(g) ? 0 : 1;
 }
 
-}  // namespace
+const char kUsage[] =
+    "usage: e2e_driver [--screenshot OUT.ppm | --synced LIB.so] "
+    "PATH_TO_TUMBRIX\n"
+    "Plays the game at PATH_TO_TUMBRIX on the X display in $DISPLAY and\n"
+    "prints one line per check; --synced plays it on the synced-display\n"
+    "stand-in LIB.so instead, --screenshot writes its first frame.\n";
 
-int main(int argc, char** argv) {
-  const bool screenshot =
-      argc == 4 && std::strcmp(argv[1], "--screenshot") == 0;
-  const bool synced = argc == 4 && std::strcmp(argv[1], "--synced") == 0;
-  if (!(argc == 2 || screenshot || synced)) {
-    std::fprintf(stderr,
-                 "usage: e2e_driver [--screenshot OUT.ppm | --synced LIB.so] "
-                 "PATH_TO_TUMBRIX\n");
-    return 2;
+int Usage(const char* problem) {
+  std::fprintf(stderr, "e2e_driver: %s\n%s", problem, kUsage);
+  return 2;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
+  for (const std::string& a : args)
+    if (a.size() > 1 && a[0] == '-' && a != "--screenshot" && a != "--synced")
+      return Usage(("unknown option " + a).c_str());
+  const bool screenshot = args.size() == 3 && args[0] == "--screenshot";
+  const bool synced = args.size() == 3 && args[0] == "--synced";
+  if (!(args.size() == 1 || screenshot || synced))
+    return Usage("wrong arguments");
   game_path = argv[argc - 1];
   dpy = XOpenDisplay(nullptr);
   if (!dpy) {
@@ -613,6 +413,10 @@ int main(int argc, char** argv) {
     LeaveTheCorner();
     Resize();
   }
-  std::printf("e2e: %d passed, %d failed\n", passed, failed);
-  return failed == 0 ? 0 : 1;
+  return Summary() ? 0 : 1;
 }
+
+}  // namespace
+}  // namespace e2e
+
+int main(int argc, char** argv) { return e2e::Main(argc, argv); }

@@ -7,47 +7,26 @@
 #include <cstring>
 #include <limits>
 
-#include "value_printers.h"
+#include "world_test.h"
 
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The homogeneous coordinate, which no operation exposes.
-template <typename T>
-float w_of(const T& value) {
-  float v[3];
-  static_assert(sizeof value == sizeof v, "three floats");
-  std::memcpy(v, &value, sizeof v);
-  return v[2];
-}
-
-void ExpectVec(const vec2& v, float x, float y) {
-  EXPECT_EQ(v.x(), x);
-  EXPECT_EQ(v.y(), y);
-  EXPECT_EQ(w_of(v), 0.0f);
-}
-
-void ExpectPoint(const point2& p, float x, float y) {
-  EXPECT_EQ(p.x(), x);
-  EXPECT_EQ(p.y(), y);
-  EXPECT_EQ(w_of(p), 1.0f);
-}
-
 TEST(Vec2, DefaultIsZeroDirectionAndPointIsOrigin) {
-  ExpectVec(vec2(), 0, 0);
-  ExpectPoint(point2(), 0, 0);
-  ExpectVec(vec2(2, -3), 2, -3);
-  ExpectPoint(point2(2, -3), 2, -3);
+  EXPECT_TRUE(IsVec(vec2(), 0, 0));
+  EXPECT_TRUE(IsPoint(point2(), 0, 0));
+  EXPECT_TRUE(IsVec(vec2(2, -3), 2, -3));
+  EXPECT_TRUE(IsPoint(point2(2, -3), 2, -3));
 }
 
 TEST(Vec2, ArithmeticGivesExactComponentsAndTheWOfItsType) {
-  ExpectVec(vec2(4, 7) + vec2(1, 2), 5, 9);
-  ExpectVec(vec2(4, 7) - vec2(1, 2), 3, 5);
-  ExpectVec(vec2(1, -3) * 2.0f, 2, -6);
-  ExpectVec(2.0f * vec2(1, -3), 2, -6);
-  ExpectVec(point2(4, 7) - point2(1, 2), 3, 5);
-  ExpectPoint(point2(1, 2) + vec2(3, 5), 4, 7);
+  EXPECT_TRUE(IsVec(vec2(4, 7) + vec2(1, 2), 5, 9));
+  EXPECT_TRUE(IsVec(vec2(4, 7) - vec2(1, 2), 3, 5));
+  EXPECT_TRUE(IsVec(vec2(1, -3) * 2.0f, 2, -6));
+  EXPECT_TRUE(IsVec(2.0f * vec2(1, -3), 2, -6));
+  EXPECT_TRUE(IsVec(point2(4, 7) - point2(1, 2), 3, 5));
+  EXPECT_TRUE(IsPoint(point2(1, 2) + vec2(3, 5), 4, 7));
   EXPECT_EQ(vec2(1, 2).dot(vec2(3, -4)), -5.0f);
 }
 
@@ -56,22 +35,22 @@ TEST(Vec2, DivisionMultipliesByTheSinglePrecisionReciprocal) {
   const float direct = 5.0f / 3.0f;
   EXPECT_EQ(q.x(), 5.0f * (1.0f / 3.0f));
   EXPECT_EQ(q.x(), std::nextafter(direct, 2.0f)) << "one ulp above 5/3";
-  ExpectVec(q, q.x(), 0);
+  EXPECT_TRUE(IsVec(q, q.x(), 0));
 }
 
 TEST(Vec2, LengthAndUnitVector) {
   EXPECT_EQ(vec2(3, 4).length(), 5.0f);
   EXPECT_EQ(vec2().length(), 0.0f);
-  ExpectVec(vec2(3, 4).normalized(), 0.6f, 0.8f);
-  ExpectVec(vec2(0, -2).normalized(), 0, -1);
+  EXPECT_TRUE(IsVec(vec2(3, 4).normalized(), 0.6f, 0.8f));
+  EXPECT_TRUE(IsVec(vec2(0, -2).normalized(), 0, -1));
 }
 
 TEST(Vec2, UnitVectorOfLengthZeroIsTheZeroVector) {
-  ExpectVec(vec2().normalized(), 0, 0);
-  ExpectVec(vec2(-0.0f, 0).normalized(), 0, 0);
+  EXPECT_TRUE(IsVec(vec2().normalized(), 0, 0));
+  EXPECT_TRUE(IsVec(vec2(-0.0f, 0).normalized(), 0, 0));
   // The squared length underflows: no direction can be had, and no
   // non-number may come out.
-  ExpectVec(vec2(1e-30f, -1e-30f).normalized(), 0, 0);
+  EXPECT_TRUE(IsVec(vec2(1e-30f, -1e-30f).normalized(), 0, 0));
   // The shortest vectors whose squares still count keep their direction.
   const vec2 tiny = vec2(1e-22f, 0).normalized();
   EXPECT_TRUE(std::isfinite(tiny.x()));
@@ -118,17 +97,24 @@ TEST(Reflection, MirrorsAboutTheLinesDirectionWhicheverWayItRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.v.x() << "," << c.v.y());
-    ExpectVec(reflection(c.v, c.a, c.b), c.x, c.y);
+    EXPECT_TRUE(IsVec(reflection(c.v, c.a, c.b), c.x, c.y));
   }
+}
+
+using Edge = std::pair<point2, point2>;
+
+// Passes when e runs exactly from first to second, both positions.
+testing::AssertionResult IsEdge(const Edge& e, point2 first, point2 second) {
+  const testing::AssertionResult a = IsPoint(e.first, first.x(), first.y());
+  const testing::AssertionResult b = IsPoint(e.second, second.x(), second.y());
+  if (a && b) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "edge from " << e.first << " to " << e.second << ", expected from "
+         << first << " to " << second;
 }
 
 class TableBox : public testing::Test {
  protected:
-  static bool Is(const std::pair<point2, point2>& e, point2 f, point2 s) {
-    return e.first.x() == f.x() && e.first.y() == f.y() &&
-           e.second.x() == s.x() && e.second.y() == s.y() &&
-           w_of(e.first) == 1.0f && w_of(e.second) == 1.0f;
-  }
   const bb2 box{-100, -100, 200, 200};
   const point2 ll{-100, -100}, lr{100, -100}, ur{100, 100}, ul{-100, 100};
 };
@@ -162,18 +148,61 @@ TEST_F(TableBox, NearestEdgeRunsCounterClockwiseAndTiesGoToTheEarlierEdge) {
       {0, -95, 0},  {-90, -90, 0}, {90, -90, 0},  {90, 90, 1},
       {-90, 90, 2}, {85, -85, 0},  {-150, 50, 2}, {150, 150, 1},
   };
-  const std::pair<point2, point2> edges[] = {
-      {ll, lr}, {lr, ur}, {ur, ul}, {ul, ll}};
+  const Edge edges[] = {{ll, lr}, {lr, ur}, {ur, ul}, {ul, ll}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
-    const auto e = edges[c.edge];
-    EXPECT_TRUE(Is(box.closest_line(point2(c.x, c.y)), e.first, e.second));
+    const Edge e = edges[c.edge];
+    EXPECT_TRUE(IsEdge(box.closest_line(point2(c.x, c.y)), e.first, e.second));
   }
 }
 
 TEST_F(TableBox, NonNumberPointGetsTwoOrigins) {
-  EXPECT_TRUE(Is(box.closest_line(point2(kNaN, 0)), point2(), point2()));
-  EXPECT_TRUE(Is(box.closest_line(point2(3, kNaN)), point2(), point2()));
+  EXPECT_TRUE(IsEdge(box.closest_line(point2(kNaN, 0)), point2(), point2()));
+  EXPECT_TRUE(IsEdge(box.closest_line(point2(3, kNaN)), point2(), point2()));
+}
+
+// The table is square; a box that is neither square nor at the origin tells
+// width from height and x from y.
+TEST(OblongBox, CornersComeFromTheLowerLeftCornerWidthAndHeight) {
+  const bb2 box(0, 50, 10, 20);
+  const point2 ll(0, 50), lr(10, 50), ur(10, 70), ul(0, 70);
+  struct Case {
+    float x, y;
+    Edge edge;
+  };
+  const Case cases[] = {
+      {5, 52, {ll, lr}},  // 2 from the bottom, 5 from the sides
+      {9, 60, {lr, ur}},  // 1 from the right, 10 from top and bottom
+      {5, 69, {ur, ul}},  // 1 from the top
+      {1, 60, {ul, ll}},  // 1 from the left
+      {-5, 60, {ul, ll}}, {15, 60, {lr, ur}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
+    EXPECT_TRUE(IsEdge(box.closest_line(point2(c.x, c.y)), c.edge.first,
+                       c.edge.second));
+  }
+}
+
+TEST(OblongBox, InsideIsStrictlyWithinItsOwnWidthAndHeight) {
+  const bb2 box(0, 50, 10, 20);
+  struct Case {
+    float x, y, buffer;
+    bool inside;
+  };
+  const Case cases[] = {
+      {5, 60, 2, true},         {2.5f, 60, 2, true},      {2, 60, 2, false},
+      {7.5f, 60, 2, true},      {8, 60, 2, false},        {5, 52.5f, 2, true},
+      {5, 52, 2, false},        {5, 67.5f, 2, true},      {5, 68, 2, false},
+      {5, 65, 2, true},         {15, 55, 2, false},       {0, 60, 0, false},
+      {10, 60, 0, false},       {5, 50, 0, false},        {5, 70, 0, false},
+      {9.99f, 69.99f, 0, true}, {0.01f, 50.01f, 0, true}, {60, 5, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x << ", " << c.y << ") buffer " << c.buffer);
+    EXPECT_EQ(box.in(point2(c.x, c.y), c.buffer), c.inside);
+  }
 }
 
 }  // namespace
