@@ -129,22 +129,22 @@ static const point2 table_ul(table_left, table_bottom + table_side);
 static std::pair<point2, point2> crossed_wall(const Ball& b) {
   const point2& p = b.pos();
   const float r = b.radius();
-  const std::pair<point2, point2> edges[4] = {{table_ll, table_lr},
-                                              {table_lr, table_ur},
-                                              {table_ur, table_ul},
-                                              {table_ul, table_ll}};
-  const bool crossed[4] = {
-      !(p.y() > table_ll.y() + r), !(p.x() < table_ur.x() - r),
-      !(p.y() < table_ur.y() - r), !(p.x() > table_ll.x() + r)};
+  struct Wall {
+    std::pair<point2, point2> edge;
+    bool crossed;
+  };
+  const Wall walls[] = {{{table_ll, table_lr}, !(p.y() > table_ll.y() + r)},
+                        {{table_lr, table_ur}, !(p.x() < table_ur.x() - r)},
+                        {{table_ur, table_ul}, !(p.y() < table_ur.y() - r)},
+                        {{table_ul, table_ll}, !(p.x() > table_ll.x() + r)}};
   std::pair<point2, point2> best;
   float best_distance = std::numeric_limits<float>::max();
-  for (int i = 0; i < 4; ++i) {
-    if (!crossed[i]) continue;
-    const float d =
-        distance(b.last_good_pos(), edges[i].first, edges[i].second);
+  for (const Wall& w : walls) {
+    if (!w.crossed) continue;
+    const float d = distance(b.last_good_pos(), w.edge.first, w.edge.second);
     if (d < best_distance) {
       best_distance = d;
-      best = edges[i];
+      best = w.edge;
     }
   }
   return best;

@@ -404,6 +404,16 @@ TEST_F(Tick, WallBounceMirrorsAboutTheCrossedWallNearestTheLastGoodPosition) {
        0},
       {"exactly at -90", point2(0, -89.75f), point2(0, -80), vec2(0, -0.25f), 0,
        0.25f},
+      // Exactly on each wall's bound, moving along the wall as well: the
+      // along component stays.
+      {"exactly on the right bound", point2(89.5f, 0), point2(80, 0),
+       vec2(0.5f, 0.25f), -0.5f, 0.25f},
+      {"exactly on the left bound", point2(-89.5f, 0), point2(-80, 0),
+       vec2(-0.5f, 0.25f), 0.5f, 0.25f},
+      {"exactly on the top bound", point2(0, 89.5f), point2(0, 80),
+       vec2(0.25f, 0.5f), 0.25f, -0.5f},
+      {"exactly on the bottom bound", point2(0, -89.5f), point2(0, -80),
+       vec2(0.25f, -0.5f), 0.25f, 0.5f},
       // The left edge is nearer (10.26 against 11.31), but the step crossed
       // only the top wall: mirrored about the left edge, the ball would cross
       // the top again on every tick.
