@@ -129,13 +129,16 @@ def missing_reorders():
 
 
 def prepare(worker):
+    """Gives the worker a fresh copy of the sources; its build folder is kept
+    from an earlier run, so that only what changed is rebuilt."""
     tree = WORK / f"tree{worker}"
+    tree.mkdir(parents=True, exist_ok=True)
+    for part in ["CMakeLists.txt", "src", "tests", "cmake", "data"]:
+        src, dst = ROOT / part, tree / part
+        if dst.is_dir():
+            shutil.rmtree(dst)
+        (shutil.copytree if src.is_dir() else shutil.copy)(src, dst)
     if not (tree / "build").exists():
-        shutil.rmtree(tree, ignore_errors=True)
-        tree.mkdir(parents=True)
-        for part in ["CMakeLists.txt", "src", "tests", "cmake", "data"]:
-            src = ROOT / part
-            (shutil.copytree if src.is_dir() else shutil.copy)(src, tree / part)
         subprocess.run(
             ["cmake", "-S", str(tree), "-B", str(tree / "build"),
              "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTUMBRIX_E2E=OFF",
