@@ -128,16 +128,31 @@ def missing_reorders():
             if old not in (ROOT / rel).read_text()]
 
 
+def sync(src, dst):
+    """Makes dst hold what src holds. A file is written only when its content
+    differs, and then with a new time stamp, so the build sees exactly what
+    changed: copying time stamps along would hide a source that changed
+    since an earlier run behind the newer objects built from it."""
+    if src.is_dir():
+        dst.mkdir(parents=True, exist_ok=True)
+        names = {p.name for p in src.iterdir()}
+        for old in dst.iterdir():
+            if old.name not in names:
+                shutil.rmtree(old) if old.is_dir() else old.unlink()
+        for name in sorted(names):
+            sync(src / name, dst / name)
+    elif not dst.exists() or dst.read_bytes() != src.read_bytes():
+        dst.write_bytes(src.read_bytes())
+
+
 def prepare(worker):
-    """Gives the worker a fresh copy of the sources; its build folder is kept
-    from an earlier run, so that only what changed is rebuilt."""
+    """Gives the worker a copy of the sources as they are now; its build
+    folder is kept from an earlier run, so that only what changed is
+    rebuilt."""
     tree = WORK / f"tree{worker}"
     tree.mkdir(parents=True, exist_ok=True)
     for part in ["CMakeLists.txt", "src", "tests", "cmake", "data"]:
-        src, dst = ROOT / part, tree / part
-        if dst.is_dir():
-            shutil.rmtree(dst)
-        (shutil.copytree if src.is_dir() else shutil.copy)(src, dst)
+        sync(ROOT / part, tree / part)
     if not (tree / "build").exists():
         subprocess.run(
             ["cmake", "-S", str(tree), "-B", str(tree / "build"),
