@@ -45,6 +45,7 @@ mergeInto(LibraryManager.library, {
     hiddenSince: -1,  // when the page was hidden, or -1 while shown
     ended: false,
     moving: false,    // the last tick asked for a redraw: something moves
+    woken: false,     // input came since the last tick
     inTick: false,
     askedRedraw: false,
     slicePosted: false,
@@ -64,9 +65,12 @@ mergeInto(LibraryManager.library, {
       return Math.floor(t - P.startMs - P.hiddenMs) | 0;
     },
 
-    // Ticks run back to back while anything moves or a button is held.
+    // Ticks run back to back while anything moves or a button is held, and
+    // the first tick after any input runs at once: a shot starts moving
+    // there, not a frame later.
     busy: function() {
-      return TumbrixPlatform.moving || GLUT.buttons != 0;
+      var P = TumbrixPlatform;
+      return P.moving || P.woken || GLUT.buttons != 0;
     },
 
     runnable: function() {
@@ -78,6 +82,7 @@ mergeInto(LibraryManager.library, {
       var P = TumbrixPlatform;
       P.inTick = true;
       P.askedRedraw = false;
+      P.woken = false;
       try {
         {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       } finally {
@@ -153,6 +158,7 @@ mergeInto(LibraryManager.library, {
       } catch (e) {
         if (e !== 'unwind') throw e;
       }
+      P.woken = true;
       P.schedule();
     },
 
@@ -180,16 +186,13 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    // The character typed, as the desktop's keyboard callback gets it; keys
-    // that type no single byte character are not delivered.
+    // The character typed, as the desktop's keyboard callback gets it: the
+    // key press's character code, which Caps Lock and Shift make upper case.
+    // Keys that type no single byte character are not delivered.
     onKeyPress: function(event) {
       if (event.ctrlKey || event.altKey || event.metaKey) return;
-      var key = event.key;
-      if (typeof key != 'string' || key.length != 1) {
-        if (event.charCode == 13) key = '\r'; else return;
-      }
-      var code = key.charCodeAt(0);
-      if (code > 255) return;
+      var code = event.charCode;
+      if (!code || code > 255) return;
       TumbrixPlatform.deliver(function() {
         if (!GLUT.keyboardFunc) return;
         event.preventDefault();
