@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Plays the browser build in headless Chromium, served from 127.0.0.1 by a
-// small static server of our own, and checks what a player sees and what
+// Plays the browser build in headless Chromium, served from 127.0.0.1 by
+// web/serve.mjs, and checks what a player sees and what
 // the page does: the pixels of the first frame, aiming, shots, walls and
 // contact, pacing of the ticks, hiding the page, ending the game, keys and
 // buttons that do nothing, and that no request leaves the host.
@@ -11,14 +11,15 @@
 //
 // Usage: node browser_test.mjs SITE_DIR   (prints "web: N passed, M failed")
 
-import {mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
-import {createServer} from 'node:http';
+import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {dirname, extname, join, normalize, resolve} from 'node:path';
+import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
+
+import {serve} from '../../../web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const usage = 'usage: node browser_test.mjs SITE_DIR';
@@ -36,41 +37,9 @@ const chromium = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
 
 // --- the server --------------------------------------------------------------
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.png': 'image/png',
-};
 const served = [];  // every path asked of the server
-// Under /plain/ the same files come as a server that knows no wasm type
-// gives them: the wasm as application/octet-stream.
-const server = createServer((req, res) => {
-  served.push(req.url);
-  let path = new URL(req.url, 'http://127.0.0.1').pathname;
-  let plain = false;
-  if (path.startsWith('/plain/')) {
-    plain = true;
-    path = path.slice('/plain'.length);
-  }
-  if (path.endsWith('/')) path += 'index.html';
-  const file = normalize(join(site, path));
-  let body;
-  try {
-    if (!file.startsWith(site + '/') || !statSync(file).isFile()) throw 0;
-    body = readFileSync(file);
-  } catch {
-    res.writeHead(404).end();
-    return;
-  }
-  const ext = extname(file);
-  const type = (plain && ext === '.wasm') || !types[ext] ?
-      'application/octet-stream' : types[ext];
-  res.writeHead(200, {'Content-Type': type, 'Cache-Control': 'no-store'});
-  res.end(body);
-});
-await new Promise(ok => server.listen(0, '127.0.0.1', ok));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const {server, origin} =
+    await serve(site, {port: 0, onRequest: req => served.push(req.url)});
 
 // --- the browser -------------------------------------------------------------
 
