@@ -48,9 +48,11 @@ case $mode in
   test)
     quietly "$log" npm ci --prefix tests/e2e/web --no-audit --no-fund
     t=$SECONDS
-    quietly "$log" ctest --preset web --verbose --parallel 3
-    checks=$(sed -n 's/.*web: \([0-9]*\) passed, 0 failed$/\1/p' "$log" | tail -n 1)
-    ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$log" |
+    quietly "$log" ctest --preset web --parallel 3
+    # Every test's whole output, failing or not, is in CTest's own log.
+    out=build/web/Testing/Temporary/LastTest.log
+    checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed$/\1/p' "$out" | tail -n 1)
+    ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$out" |
       tail -n 1)
     echo "web: build $built s; native and wasm traces identical over $ticks" \
       "ticks, rests paced either way alike, $checks browser checks;" \

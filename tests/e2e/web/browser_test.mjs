@@ -384,6 +384,24 @@ test('hidden, the game stops; shown again, a moving ball goes on',
        await g.page.close();
      });
 
+test('the wall clock stepping moves no ball', async () => {
+  // An hour forward, then back: a clock that followed the wall clock would
+  // stop the moving ball where it was, or fling it.
+  for (const step of [3600000, -3600000]) {
+    const g = await open();
+    await shoot(g, cueCentre, [125, 425]);
+    await until('the cue ball past y = -20',
+                async () => (await balls(g)).cue.y > -20);
+    await g.page.evaluate(step => {
+      const wall = Date.now.bind(Date);
+      Date.now = () => wall() + step;
+    }, step);
+    const rest = await atRest(g, 'the cue ball to rest');
+    near(rest.cue, -50, 50, 3, `the cue ball at rest, wall clock ${step} ms`);
+    await g.page.close();
+  }
+});
+
 async function ended(g) {
   return g.page.evaluate(() => {
     const e = document.getElementById('ended');
@@ -461,8 +479,10 @@ test('a server that knows no wasm type serves it too', async () => {
 
 // --- run ---------------------------------------------------------------------
 
+// WEB_TESTS, a regular expression, picks tests by name.
+const only = process.env.WEB_TESTS && new RegExp(process.env.WEB_TESTS);
 let passed = 0, failed = 0;
-for (const t of tests) {
+for (const t of tests.filter(t => !only || only.test(t.name))) {
   const t0 = Date.now();
   try {
     await t.body();
