@@ -88,7 +88,8 @@ std::uint64_t next(std::uint64_t& state = rng_state) {
 }
 // Returns an integer in [lo, hi].
 int pick(int lo, int hi) {
-  return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+  return lo +
+         static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
 }
 
 // FNV-1a over the world's bytes.
@@ -106,8 +107,8 @@ struct Hash {
   }
 };
 
-Hash whole;           // every tick of the run
-Hash shot_hash;       // every tick of the current shot's drag and motion
+Hash whole;      // every tick of the run
+Hash shot_hash;  // every tick of the current shot's drag and motion
 std::uint64_t ticks = 0;
 
 void tick(bool in_shot) {
@@ -149,7 +150,7 @@ void play_shot(int index) {
     x = pick(-20, 520);
     y = pick(-20, 520);
     motion_cb(x, y);
-    }
+  }
   x = pick(-20, 520);
   y = pick(-20, 520);
   mouse_cb(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
@@ -172,7 +173,8 @@ void play_shot(int index) {
 
   // The rest before the next shot: the same span either way.
   if (moving()) return;
-  const std::uint32_t until = clock_ms + static_cast<std::uint32_t>(pick(0, 2000));
+  const std::uint32_t until =
+      clock_ms + static_cast<std::uint32_t>(pick(0, 2000));
   const std::uint32_t rest_start = clock_ms;
   int frame = 0;
   for (;;) {

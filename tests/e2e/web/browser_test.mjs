@@ -11,15 +11,14 @@
 //
 // Usage: node browser_test.mjs SITE_DIR   (prints "web: N passed, M failed")
 
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {readFileSync} from 'node:fs';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {PNG} from 'pngjs';
-import puppeteer from 'puppeteer-core';
 
 import {serve} from '../../../web/serve.mjs';
+import {launchChromium} from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const usage = 'usage: node browser_test.mjs SITE_DIR';
@@ -33,7 +32,6 @@ if (argv.length !== 1 || argv[0].startsWith('-')) {
   process.exit(2);
 }
 const site = resolve(argv[0]);
-const chromium = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
 
 // --- the server --------------------------------------------------------------
 
@@ -43,26 +41,7 @@ const {server, origin} =
 
 // --- the browser -------------------------------------------------------------
 
-const profile = mkdtempSync(join(tmpdir(), 'tumbrix-chromium-'));
-const args = [
-  '--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--disable-background-networking', '--disable-component-update',
-  '--disable-default-apps', '--disable-domain-reliability',
-  '--disable-sync', '--disable-extensions', '--no-first-run',
-  '--no-default-browser-check', '--metrics-recording-only',
-  '--disable-client-side-phishing-detection', '--no-pings',
-  `--user-data-dir=${profile}`,
-];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: false,  // the flags above choose the new headless mode
-  args,
-  ignoreDefaultArgs: ['--headless'],
-  userDataDir: profile,
-  defaultViewport: null,
-  protocolTimeout: 120000,
-});
+const {browser, close} = await launchChromium();
 const requests = [];  // every request any page made
 const pageErrors = [];
 
@@ -85,9 +64,13 @@ function check(ok, message) {
   if (!ok) throw new Error(message);
 }
 
+// The tabs the running test opened; closed when it ends, however it ends.
+let openPages = [];
+
 // Opens the game in a new tab and waits for its first ticks.
 async function open({dpr = 1, path = '/'} = {}) {
   const page = await browser.newPage();
+  openPages.push(page);
   await page.setViewport({width: 700, height: 900, deviceScaleFactor: dpr});
   page.on('request', r => requests.push(r.url()));
   page.on('pageerror', e => pageErrors.push(String(e)));
@@ -312,17 +295,40 @@ async function sample(g, ms) {
 test('ticks run back to back while a ball moves', async () => {
   const g = await open();
   await countFrames(g);
+  // The moments of the ticks, seen from outside the game.
+  await g.page.evaluate(() => {
+    const P = Module.tumbrixPlatform, tick = P.tick;
+    window.tickTimes = [];
+    P.tick = function() {
+      tickTimes.push(performance.now());
+      tick.call(P);
+    };
+  });
   // A long shot: 2.4 s of motion, off the walls.
   await shoot(g, cueCentre, [125, 500]);
   await until('motion', () => platform(g, 'moving'));
+  await g.page.evaluate(() => tickTimes.length = 0);
   const s = await sample(g, 1000);
   check(await platform(g, 'moving'), 'the ball stopped within the second');
   // Each tick reads the clock once for each ball. Back to back means more
   // than one tick a millisecond: four times what a 4 ms timer gives.
   const ticks = s.reads / 2;
   check(ticks > s.ms, `${ticks} ticks in ${s.ms.toFixed(0)} ms`);
+  // And no regular pauses between bursts of ticks: the gaps of 2 ms or more
+  // between ticks take less than half of the time (a 4 ms timer between
+  // bursts makes it most of the time, one tick a frame all of it).
+  const pauses = await g.page.evaluate(() => {
+    let sum = 0;
+    for (let i = 1; i < tickTimes.length; i++) {
+      const gap = tickTimes[i] - tickTimes[i - 1];
+      if (gap >= 2) sum += gap;
+    }
+    return sum / (tickTimes[tickTimes.length - 1] - tickTimes[0]);
+  });
+  check(pauses < 0.5, `pauses between ticks take ${(pauses * 100).toFixed(0)} %`);
   console.log(`  measured: ${Math.round(ticks * 1000 / s.ms)} ticks a second` +
-              ` while moving, ${s.frames} frames`);
+              ` while moving, ${s.frames} frames, pauses ` +
+              `${(pauses * 100).toFixed(1)} % of the time`);
   await g.page.close();
 });
 
@@ -370,12 +376,15 @@ test('hidden, the game stops; shown again, a moving ball goes on',
        await until('the cue ball past y = -20',
                    async () => (await balls(g)).cue.y > -20);
        await setHidden(g, true);
-       const before = {reads: await platform(g, 'clockReads')};
-       await sleep(1500);
-       const after = await g.page.evaluate(() => Module.tumbrixPlatform.clockReads);
-       check(after === before.reads,
-             `${after - before.reads} clock reads while hidden`);
-       await setHidden(g, false);
+       let after;
+       try {
+         const before = await platform(g, 'clockReads');
+         await sleep(1500);
+         after = await platform(g, 'clockReads') - before;
+       } finally {
+         await setHidden(g, false);
+       }
+       check(after === 0, `${after} clock reads while hidden`);
        check(await platform(g, 'moving'), 'the ball stopped while hidden');
        // Without the stopped clock the first tick would span the hidden
        // time, and the ball would stop where it was hidden.
@@ -492,6 +501,10 @@ for (const t of tests.filter(t => !only || only.test(t.name))) {
     failed++;
     console.log(`FAIL ${t.name}: ${e.message}`);
   }
+  for (const page of openPages) {
+    if (!page.isClosed()) await page.close().catch(() => {});
+  }
+  openPages = [];
 }
 
 // Checked last, over everything every page asked for.
@@ -508,8 +521,7 @@ for (const t of tests.filter(t => !only || only.test(t.name))) {
   }
 }
 
-await browser.close();
+await close();
 server.close();
-rmSync(profile, {recursive: true, force: true});
 console.log(`web: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
