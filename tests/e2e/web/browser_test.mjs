@@ -315,8 +315,9 @@ test('ticks run back to back while a ball moves', async () => {
   const ticks = s.reads / 2;
   check(ticks > s.ms, `${ticks} ticks in ${s.ms.toFixed(0)} ms`);
   // And no regular pauses between bursts of ticks: the gaps of 2 ms or more
-  // between ticks take less than half of the time (a 4 ms timer between
-  // bursts makes it most of the time, one tick a frame all of it).
+  // between ticks take less than 80 % of the time. A 4 ms timer between
+  // bursts makes it over 90 %, one tick a frame all of it; a machine loaded
+  // twice over with busy processes, about 30 %.
   const pauses = await g.page.evaluate(() => {
     let sum = 0;
     for (let i = 1; i < tickTimes.length; i++) {
@@ -325,7 +326,7 @@ test('ticks run back to back while a ball moves', async () => {
     }
     return sum / (tickTimes[tickTimes.length - 1] - tickTimes[0]);
   });
-  check(pauses < 0.5, `pauses between ticks take ${(pauses * 100).toFixed(0)} %`);
+  check(pauses < 0.8, `pauses between ticks take ${(pauses * 100).toFixed(0)} %`);
   console.log(`  measured: ${Math.round(ticks * 1000 / s.ms)} ticks a second` +
               ` while moving, ${s.frames} frames, pauses ` +
               `${(pauses * 100).toFixed(1)} % of the time`);

@@ -66,21 +66,23 @@ await page.evaluate(() => {
   const P = Module.tumbrixPlatform;
   const tick = P.tick;
   const m = window.measured = {gaps: [], frames: 0};
-  let vx = 0, vy = 0;
   P.tick = function() {
-    tick.call(P);
     const F = Module.HEAPF32;
+    const vx = F[at + 4], vy = F[at + 5];
+    tick.call(P);
     const nx = F[at + 4], ny = F[at + 5];
     const x = F[at + 7], y = F[at + 8];
-    const onLastGood = x === F[at + 10] && y === F[at + 11];
-    const fast = Math.hypot(vx, vy) >= 0.2;
-    // A wall bounce mirrors one component and keeps the speed.
-    const same = Math.abs(Math.hypot(nx, ny) - Math.hypot(vx, vy)) < 1e-6;
-    if (fast && onLastGood && same) {
-      if (nx === -vx && vx !== 0 && ny === vy) m.gaps.push(90 - Math.abs(x));
-      else if (ny === -vy && vy !== 0 && nx === vx) m.gaps.push(90 - Math.abs(y));
+    const speed = Math.hypot(vx, vy);
+    // A wall bounce mirrors one component and keeps the speed, less one
+    // step's deceleration; a contact halves it.
+    if (speed >= 0.2 && Math.abs(Math.hypot(nx, ny) - speed) < 0.01 * speed) {
+      if (Math.sign(nx) === -Math.sign(vx) && Math.sign(ny) === Math.sign(vy)) {
+        m.gaps.push(90 - Math.abs(x));
+      } else if (Math.sign(ny) === -Math.sign(vy) &&
+                 Math.sign(nx) === Math.sign(vx)) {
+        m.gaps.push(90 - Math.abs(y));
+      }
     }
-    vx = nx, vy = ny;
   };
   const count = () => {
     m.frames++;
@@ -123,7 +125,8 @@ console.log(`ticks a second while moving: median ${Math.round(q(sorted(rates), 0
 console.log(`frames a second while moving: median ${Math.round(q(sorted(fps), 0.5))}`);
 console.log(`main thread busy at rest: ${(restShare * 100).toFixed(1)} %`);
 console.log(`wall gaps of a fast cue ball, ${gaps.length} bounces: median ` +
-            `${q(gaps, 0.5).toFixed(2)}, 90th ${q(gaps, 0.9).toFixed(2)}, worst ` +
+            `${q(gaps, 0.5).toFixed(2)}, 90th ${q(gaps, 0.9).toFixed(2)}, ` +
+            `99th ${q(gaps, 0.99).toFixed(2)}, worst ` +
             `${gaps[gaps.length - 1].toFixed(2)}`);
 await close();
 server.close();
