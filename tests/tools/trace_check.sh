@@ -7,13 +7,14 @@
 #          ends the same, while the runs as a whole ticked differently
 # Usage: trace_check.sh bits|rests NATIVE_TRACE NODE WASM_TRACE_JS
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib.sh"
 usage="usage: ${0##*/} bits|rests NATIVE_TRACE NODE WASM_TRACE_JS"
 case "${1:-}" in
   --help) echo "$usage"; exit 0 ;;
   bits | rests) ;;
-  *) echo "$usage" >&2; exit 2 ;;
+  *) usage_error "unknown mode '${1:-}'" ;;
 esac
-(($# == 4)) || { echo "$usage" >&2; exit 2; }
+(($# == 4)) || usage_error "four arguments, not $#"
 mode=$1 native=$2 node=$3 wasm=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
