@@ -54,8 +54,6 @@ mergeInto(LibraryManager.library, {
     // Counters for tests, read from outside the game.
     clockReads: 0,
     ticks: 0,
-    slices: 0,
-    frameTicks: 0,
 
     // Milliseconds since the start, not counting time hidden; an int.
     now: function() {
@@ -112,7 +110,6 @@ mergeInto(LibraryManager.library, {
       var P = TumbrixPlatform;
       P.slicePosted = false;
       if (!P.runnable()) return;
-      P.slices++;
       var until = performance.now() + P.sliceMs;
       do {
         P.tick();
@@ -124,7 +121,6 @@ mergeInto(LibraryManager.library, {
       var P = TumbrixPlatform;
       P.framePending = false;
       if (P.slicePosted || !P.runnable()) return;
-      P.frameTicks++;
       P.tick();
       P.schedule();
     },
