@@ -43,6 +43,7 @@ mergeInto(LibraryManager.library, {
     startMs: 0,
     hiddenMs: 0,      // total time hidden so far
     hiddenSince: -1,  // when the page was hidden, or -1 while shown
+    lastMs: 0,        // the clock's last reading
     ended: false,
     moving: false,    // the last tick asked for a redraw: something moves
     woken: false,     // input came since the last tick
@@ -60,7 +61,9 @@ mergeInto(LibraryManager.library, {
       var P = TumbrixPlatform;
       P.clockReads++;
       var t = P.hiddenSince >= 0 ? P.hiddenSince : performance.now();
-      return Math.floor(t - P.startMs - P.hiddenMs) | 0;
+      // Never back, not even by a rounding of the hidden time.
+      P.lastMs = Math.max(P.lastMs, Math.floor(t - P.startMs - P.hiddenMs));
+      return P.lastMs | 0;
     },
 
     // Ticks run back to back while anything moves or a button is held, and
