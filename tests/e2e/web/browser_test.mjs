@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Plays the browser build in headless Chromium, served from 127.0.0.1 by
-// web/serve.mjs, and checks what a player sees and what
-// the page does: the pixels of the first frame, aiming, shots, walls and
-// contact, pacing of the ticks, hiding the page, ending the game, keys and
-// buttons that do nothing, and that no request leaves the host.
+// web/serve.mjs, and checks what a player sees and what the page does: the
+// pixels of the first frame, aiming, shots, walls and contact, the pacing
+// of the ticks, hiding the page, a wall clock that steps, ending the game,
+// keys and buttons that do nothing, a server that knows no wasm type, and
+// that no request leaves the host.
 //
 // Positions come from the screen: the white and the red pixels' centres.
 // The platform's counters (clock reads, ticks, frames) are read from the
