@@ -3,7 +3,7 @@
 # Installs what building needs on Debian 12, and what a group of tasks adds,
 # asking apt only for the packages that are missing. Quiet: apt's output
 # goes to build/logs/setup.log, and is shown only when it fails.
-# Usage: scripts/setup.sh [run|test|bench|package|icons|screenshot]
+# Usage: scripts/setup.sh [run|test|bench|package|icons|screenshot|web]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,7 +17,10 @@ case "${1:-run}" in
   package) packages+=(dpkg-dev lintian) ;;
   icons) packages+=(librsvg2-bin) ;;
   screenshot) packages+=(xvfb libxtst-dev imagemagick) ;;
-  *) echo "usage: scripts/setup.sh [run|test|bench|package|icons|screenshot]" >&2
+  # The browser build and its tests; npm only where no node brought one.
+  web) packages+=(emscripten chromium)
+       command -v npm >/dev/null || packages+=(npm) ;;
+  *) echo "usage: scripts/setup.sh [run|test|bench|package|icons|screenshot|web]" >&2
      exit 2 ;;
 esac
 

@@ -64,6 +64,13 @@ for preset in test asan fuzz; do
   passed=$((passed + count))
 done
 
+# Stage: the browser build, its trace checks and browser tests; web.sh
+# installs what they need (setup.sh web, npm ci) and prints the stage's line.
+web_line=$(scripts/web.sh --test 2>"$logs/web-stage.log") || fail web "$logs/web.log"
+echo "$web_line"
+web_count=$(sed -n 's/.*; \([0-9]*\) tests passed in .*/\1/p' <<<"$web_line")
+ran=$((ran + web_count)) passed=$((passed + web_count))
+
 # Stage: the Debian package, installed and played.
 log=$logs/package.log
 t=$SECONDS

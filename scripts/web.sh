@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The game in a browser. Installs what is missing (setup.sh web), builds the
+# page with Emscripten into build/web/site, and prints that folder as its
+# last line: host its files on any static server.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
+  (none)          install what is missing, build, print the page's folder
+  --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000)
+  --test          build, then run the trace checks and the browser tests
+                  (installs the test's npm packages with npm ci)"
+
+mode=build
+port=8000
+while (($#)); do
+  case $1 in
+    --help) echo "$usage"; exit 0 ;;
+    --serve)
+      mode=serve
+      if [[ ${2:-} =~ ^[0-9]+$ ]]; then
+        port=$2
+        shift
+      fi ;;
+    --test) mode=test ;;
+    *) usage_error "unknown option '$1'" ;;
+  esac
+  shift
+done
+((port >= 1 && port <= 65535)) || usage_error "port $port out of range"
+
+cd "$root"
+site=$root/build/web/site
+log=$logs/web.log
+mkdir -p "$logs"
+: >"$log"
+start=$SECONDS
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+quietly "$log" scripts/setup.sh web
+quietly "$log" cmake --preset web
+quietly "$log" cmake --build --preset web
+built=$((SECONDS - start))
+
+case $mode in
+  build) echo "$site" ;;
+  serve) exec node web/serve.mjs "$site" "$port" ;;
+  test)
+    quietly "$log" npm ci --prefix tests/e2e/web --no-audit --no-fund
+    t=$SECONDS
+    quietly "$log" ctest --preset web --parallel 3
+    # Every test's whole output, failing or not, is in CTest's own log.
+    out=build/web/Testing/Temporary/LastTest.log
+    checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed$/\1/p' "$out" | tail -n 1)
+    ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$out" |
+      tail -n 1)
+    echo "web: build $built s; native and wasm traces identical over $ticks" \
+      "ticks, rests paced either way alike, $checks browser checks;" \
+      "$((2 + checks)) tests passed in $((SECONDS - t)) s" ;;
+esac

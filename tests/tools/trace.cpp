@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: MIT
+// Plays a scripted game through the game's own main and callbacks, with a
+// scripted clock, and prints what the world's bits came to. Built natively
+// and as wasm, the two must print the same; run with either pacing of the
+// rests between shots, the lines of the shots must be the same.
+//
+// Usage: trace [--seed N] [--shots N] [--start MS] [--rests busy|frame]
+//
+// Each shot: a left press, a few drag movements, a release, all with ticks
+// between them, then ticks until both balls rest (one shot in six is cut
+// short by the next). The clock steps by 0 or 1 ms between most ticks and by
+// up to 40 ms now and then. Between shots the balls rest for up to 2 s:
+// ticked back to back (busy) or once every 16 or 17 ms (frame), ending at
+// the same moment either way.
+//
+// Prints, per shot, a hash of the world after every tick of its drag and
+// motion (after ticks only: before its first tick, a ball that rested still
+// holds the time stamp of its last rest tick) and the world's bytes at its
+// end; then a hash over every tick of
+// the run, rests included, and the number of ticks.
+
+#include <GL/glut.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ball.h"
+#include "geom2.h"
+
+// The game's world, as main.cpp defines it.
+extern Ball ball;
+extern Ball ball2;
+extern point2 mouse_down;
+extern point2 cur_mouse;
+
+namespace {
+
+std::uint32_t clock_ms = 0;
+void (*idle_cb)() = nullptr;
+void (*mouse_cb)(int, int, int, int) = nullptr;
+void (*motion_cb)(int, int) = nullptr;
+
+std::uint64_t seed = 1;
+int shots = 300;
+std::uint32_t start_ms = 0;
+bool frame_rests = false;
+
+[[noreturn]] void usage(int status) {
+  std::fprintf(status ? stderr : stdout,
+               "usage: trace [--seed N] [--shots N] [--start MS] "
+               "[--rests busy|frame]\n");
+  std::exit(status);
+}
+
+void parse(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--help") == 0) usage(0);
+    if (i + 1 >= argc) usage(2);
+    const char* v = argv[++i];
+    if (std::strcmp(a, "--seed") == 0) {
+      seed = std::strtoull(v, nullptr, 10);
+    } else if (std::strcmp(a, "--shots") == 0) {
+      shots = std::atoi(v);
+    } else if (std::strcmp(a, "--start") == 0) {
+      start_ms = static_cast<std::uint32_t>(std::strtoull(v, nullptr, 10));
+    } else if (std::strcmp(a, "--rests") == 0 &&
+               (std::strcmp(v, "busy") == 0 || std::strcmp(v, "frame") == 0)) {
+      frame_rests = std::strcmp(v, "frame") == 0;
+    } else {
+      usage(2);
+    }
+  }
+}
+
+// splitmix64: the same integers on every platform. The shots draw from
+// one stream, the busy rests from another, so that both pacings of the rests
+// play the same shots.
+std::uint64_t rng_state = 0;
+std::uint64_t rest_rng_state = 0;
+std::uint64_t next(std::uint64_t& state = rng_state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+// Returns an integer in [lo, hi].
+int pick(int lo, int hi) {
+  return lo +
+         static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+}
+
+// FNV-1a over the world's bytes.
+struct Hash {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  void add(const void* p, std::size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+  }
+  void add_world() {
+    add(&ball, sizeof ball);
+    add(&ball2, sizeof ball2);
+    add(&mouse_down, sizeof mouse_down);
+    add(&cur_mouse, sizeof cur_mouse);
+  }
+};
+
+Hash whole;      // every tick of the run
+Hash shot_hash;  // every tick of the current shot's drag and motion
+std::uint64_t ticks = 0;
+
+void tick(bool in_shot) {
+  idle_cb();
+  ++ticks;
+  whole.add_world();
+  if (in_shot) shot_hash.add_world();
+}
+
+// The clock's step before a tick while something moves or a drag goes on.
+int busy_step() {
+  const int r = pick(0, 99);
+  if (r < 70) return 0;
+  if (r < 97) return 1;
+  return pick(2, 40);
+}
+
+bool moving() { return ball.active() || ball2.active(); }
+
+void print_bytes(const void* p, std::size_t n) {
+  const unsigned char* b = static_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) std::printf("%02x", b[i]);
+}
+
+void play_shot(int index) {
+  shot_hash = Hash();
+  // The drag, with ticks between its events.
+  // (Positions are drawn one statement each: the order in which a call's
+  // arguments are evaluated differs between compilers.)
+  int x = pick(-20, 520);
+  int y = pick(-20, 520);
+  mouse_cb(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
+  const int moves = pick(0, 5);
+  for (int m = 0; m < moves; ++m) {
+    for (int k = pick(0, 30); k > 0; --k) {
+      clock_ms += static_cast<std::uint32_t>(busy_step());
+      tick(true);
+    }
+    x = pick(-20, 520);
+    y = pick(-20, 520);
+    motion_cb(x, y);
+  }
+  x = pick(-20, 520);
+  y = pick(-20, 520);
+  mouse_cb(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
+
+  // The motion, to rest or cut short.
+  const bool cut = pick(0, 5) == 0;
+  const int cut_after = pick(1, 3000);
+  int n = 0;
+  do {
+    clock_ms += static_cast<std::uint32_t>(busy_step());
+    tick(true);
+    ++n;
+  } while (moving() && !(cut && n >= cut_after) && n < 2000000);
+
+  std::printf("shot %d ticks %d hash %016llx world ", index, n,
+              static_cast<unsigned long long>(shot_hash.h));
+  print_bytes(&ball, sizeof ball);
+  print_bytes(&ball2, sizeof ball2);
+  std::printf("\n");
+
+  // The rest before the next shot: the same span either way.
+  if (moving()) return;
+  const std::uint32_t until =
+      clock_ms + static_cast<std::uint32_t>(pick(0, 2000));
+  const std::uint32_t rest_start = clock_ms;
+  int frame = 0;
+  for (;;) {
+    const std::uint32_t step =
+        frame_rests ? (frame++ % 3 == 2 ? 16u : 17u)
+                    : static_cast<std::uint32_t>(next(rest_rng_state) % 4 == 0);
+    if (clock_ms - rest_start + step > until - rest_start) break;
+    clock_ms += step;
+    tick(false);
+  }
+  clock_ms = until;
+}
+
+}  // namespace
+
+void glutInit(int* argc, char** argv) { parse(*argc, argv); }
+void glutInitDisplayMode(unsigned int) {}
+void glutInitWindowSize(int, int) {}
+void glutInitWindowPosition(int, int) {}
+int glutCreateWindow(const char*) { return 1; }
+void glutDisplayFunc(void (*)()) {}
+void glutKeyboardFunc(void (*)(unsigned char, int, int)) {}
+void glutMouseFunc(void (*f)(int, int, int, int)) { mouse_cb = f; }
+void glutMotionFunc(void (*f)(int, int)) { motion_cb = f; }
+void glutIdleFunc(void (*f)()) { idle_cb = f; }
+void glutPostRedisplay() {}
+void glutSwapBuffers() {}
+int glutGet(GLenum query) {
+  return query == GLUT_ELAPSED_TIME ? static_cast<int>(clock_ms) : 0;
+}
+void glClearColor(GLclampf, GLclampf, GLclampf, GLclampf) {}
+void glClear(GLbitfield) {}
+void glMatrixMode(GLenum) {}
+void glLoadIdentity() {}
+void glPolygonMode(GLenum, GLenum) {}
+void glBegin(GLenum) {}
+void glEnd() {}
+void glVertex2f(GLfloat, GLfloat) {}
+void glColor3f(GLfloat, GLfloat, GLfloat) {}
+void glColor4fv(const GLfloat*) {}
+void glFlush() {}
+void gluOrtho2D(GLdouble, GLdouble, GLdouble, GLdouble) {}
+
+// The game's main has built the world and registered its callbacks.
+void glutMainLoop() {
+  rng_state = seed;
+  rest_rng_state = ~seed;
+  clock_ms = start_ms;
+  for (int i = 0; i < shots; ++i) play_shot(i);
+  std::printf("all ticks %llu hash %016llx\n",
+              static_cast<unsigned long long>(ticks),
+              static_cast<unsigned long long>(whole.h));
+  std::fflush(stdout);
+  std::exit(0);
+}
