@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
   glutInitWindowSize(window_width, window_height);
   glutInitWindowPosition(0, 0);
   glutCreateWindow("Tumbrix");
+  // GLUT maps the window before it returns and sets no class. The class goes
+  // on before the first frame and in a way the window manager sees (a
+  // per-application rule, the desktop entry's StartupWMClass); the swaps stop
+  // waiting for the refresh, which the tick's variable step relies on.
   set_window_class();
   request_unsynced_swaps();
   glutDisplayFunc(display);

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -41,6 +42,33 @@ bool current_window(Display** dpy, GLXDrawable* window) {
   return *dpy != nullptr && *window != 0;
 }
 
+// Returns whether a window manager still holds the window: its WM_STATE
+// property is there and says other than WithdrawnState.
+bool managed(Display* dpy, Window window, Atom wm_state) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, window, wm_state, 0, 1, False, wm_state, &type,
+                         &format, &count, &after, &data) != Success)
+    return false;
+  const bool held = data != nullptr && type == wm_state && format == 32 &&
+                    count >= 1 &&
+                    *reinterpret_cast<const long*>(data) != WithdrawnState;
+  if (data != nullptr) XFree(data);
+  return held;
+}
+
+// Waits, a bounded time, until no window manager holds the window.
+void wait_until_withdrawn(Display* dpy, Window window) {
+  // The atom exists once any window manager has run on this display.
+  const Atom wm_state = XInternAtom(dpy, "WM_STATE", True);
+  if (wm_state == 0) return;
+  const timespec pause = {0, 10 * 1000 * 1000};  // 10 ms
+  for (int tries = 0; tries < 100 && managed(dpy, window, wm_state); ++tries)
+    nanosleep(&pause, nullptr);
+}
+
 }  // namespace
 
 void request_unsynced_swaps() {
@@ -72,6 +100,16 @@ void set_window_class() {
   XClassHint hint;
   hint.res_name = name;
   hint.res_class = app_class;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(dpy, window, &attributes) == 0) {
+    // No screen to withdraw from: the class comes late, but it comes.
+    XSetClassHint(dpy, window, &hint);
+    XFlush(dpy);
+    return;
+  }
+  XWithdrawWindow(dpy, window, XScreenNumberOfScreen(attributes.screen));
+  wait_until_withdrawn(dpy, window);
   XSetClassHint(dpy, window, &hint);
+  XMapWindow(dpy, window);
   XFlush(dpy);
 }

@@ -3,9 +3,11 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 // After the stand-in's own header and GLUT's, as in the game.
 #include <GL/glx.h>
@@ -35,6 +37,13 @@ const GLXDrawable kWindow = 0x2a;
 bool has_display = true;
 bool has_drawable = true;
 
+// The window manager's WM_STATE, read after read; see set_window_manager.
+const Atom kWmState = 0x101;
+bool wm_ran = false;
+std::vector<long> wm_states;
+std::size_t wm_reads = 0;
+long wm_state_storage[2];
+
 // The text recorded with a call on dpy: empty on the stand-in's display.
 const char* display_note(Display* dpy) {
   return dpy == kDisplay ? "" : "another display";
@@ -57,6 +66,11 @@ void set_glx_extensions(const char* list) { glx_extensions = list; }
 void set_current_context(bool display, bool drawable) {
   has_display = display;
   has_drawable = drawable;
+}
+void set_window_manager(bool ran, std::vector<long> states) {
+  wm_ran = ran;
+  wm_states = std::move(states);
+  wm_reads = 0;
 }
 void set_step_per_read(int ms) { step_per_read = ms; }
 long clock_reads() { return reads; }
@@ -202,6 +216,52 @@ int XSetClassHint(Display* dpy, Window w, XClassHint* hint) {
          dpy == fake_glut::kDisplay
              ? (std::string(hint->res_name) + "/" + hint->res_class).c_str()
              : "another display");
+  return 1;
+}
+Atom XInternAtom(Display* dpy, const char* name, Bool only_if_exists) {
+  record("XInternAtom", {static_cast<double>(only_if_exists)},
+         dpy == fake_glut::kDisplay ? name : "another display");
+  if (std::strcmp(name, "WM_STATE") != 0) return 0;
+  return fake_glut::wm_ran || !only_if_exists ? fake_glut::kWmState : 0;
+}
+int XGetWindowProperty(Display* dpy, Window w, Atom property, long, long, Bool,
+                       Atom, Atom* type, int* format, unsigned long* count,
+                       unsigned long* after, unsigned char** data) {
+  record("XGetWindowProperty",
+         {static_cast<double>(w), static_cast<double>(property)},
+         fake_glut::display_note(dpy));
+  using fake_glut::wm_states;
+  *type = 0;
+  *format = 0;
+  *count = 0;
+  *after = 0;
+  *data = nullptr;
+  if (w != fake_glut::kWindow || property != fake_glut::kWmState ||
+      wm_states.empty())
+    return Success;
+  const std::size_t i = std::min(fake_glut::wm_reads++, wm_states.size() - 1);
+  if (wm_states[i] == fake_glut::kNoWmState) return Success;
+  // WM_STATE: the state, then the icon window.
+  fake_glut::wm_state_storage[0] = wm_states[i];
+  fake_glut::wm_state_storage[1] = 0;
+  *type = fake_glut::kWmState;
+  *format = 32;
+  *count = 1;
+  *data = reinterpret_cast<unsigned char*>(fake_glut::wm_state_storage);
+  return Success;
+}
+int XFree(void* data) {
+  if (data != fake_glut::wm_state_storage) std::abort();  // not ours to free
+  return 1;
+}
+Status XWithdrawWindow(Display* dpy, Window w, int screen) {
+  record("XWithdrawWindow",
+         {static_cast<double>(w), static_cast<double>(screen)},
+         fake_glut::display_note(dpy));
+  return 1;
+}
+int XMapWindow(Display* dpy, Window w) {
+  record("XMapWindow", {static_cast<double>(w)}, fake_glut::display_note(dpy));
   return 1;
 }
 int XFlush(Display*) {

@@ -50,6 +50,14 @@ void set_glx_extensions(const char* list);
 /// glXGetCurrentDisplay or glXGetCurrentDrawable answer none.
 void set_current_context(bool display, bool drawable);
 
+/// A window manager's hold on the window, as its WM_STATE property shows it.
+/// With `ran` false no window manager has run on the display (no WM_STATE
+/// atom). Otherwise each read of the property takes the next of `states`
+/// (the last one repeats; none: no property); kNoWmState stands for a
+/// property that is not there. Until set, no window manager has run.
+constexpr long kNoWmState = -1;
+void set_window_manager(bool ran, std::vector<long> states);
+
 /// The callbacks as main registered them.
 struct Callbacks {
   void (*display)() = nullptr;
