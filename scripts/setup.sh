@@ -11,7 +11,7 @@ packages=(g++ cmake make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev
           libgl1-mesa-dri libx11-dev)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(libgtest-dev xvfb libxtst-dev clang libclang-rt-14-dev
+  test) packages+=(libgtest-dev xvfb libxtst-dev clang libclang-rt-14-dev openbox
                    desktop-file-utils appstream groff-base) ;;
   bench) packages+=(libbenchmark-dev xvfb) ;;
   package) packages+=(dpkg-dev lintian) ;;

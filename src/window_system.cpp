@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -42,8 +43,9 @@ bool current_window(Display** dpy, GLXDrawable* window) {
   return *dpy != nullptr && *window != 0;
 }
 
-// Returns whether a window manager still holds the window: its WM_STATE
-// property is there and says other than WithdrawnState.
+// Returns whether a window manager holds the window: its WM_STATE property
+// (which a window manager sets while it manages a window) is there and says
+// other than WithdrawnState.
 bool managed(Display* dpy, Window window, Atom wm_state) {
   Atom type = 0;
   int format = 0;
@@ -59,14 +61,23 @@ bool managed(Display* dpy, Window window, Atom wm_state) {
   return held;
 }
 
-// Waits, a bounded time, until no window manager holds the window.
-void wait_until_withdrawn(Display* dpy, Window window) {
-  // The atom exists once any window manager has run on this display.
-  const Atom wm_state = XInternAtom(dpy, "WM_STATE", True);
-  if (wm_state == 0) return;
+// Waits until whether a window manager holds the window is `held`, or about
+// a second has passed.
+void wait_until(bool held, Display* dpy, Window window, Atom wm_state) {
   const timespec pause = {0, 10 * 1000 * 1000};  // 10 ms
-  for (int tries = 0; tries < 100 && managed(dpy, window, wm_state); ++tries)
+  for (int tries = 0; tries < 100; ++tries) {
+    if (managed(dpy, window, wm_state) == held) return;
     nanosleep(&pause, nullptr);
+  }
+}
+
+// Returns whether a window manager runs on the screen: it owns the screen's
+// WM_Sn selection.
+bool window_manager_runs(Display* dpy, int screen) {
+  char name[32];
+  std::snprintf(name, sizeof name, "WM_S%d", screen);
+  const Atom selection = XInternAtom(dpy, name, True);
+  return selection != 0 && XGetSelectionOwner(dpy, selection) != 0;
 }
 
 }  // namespace
@@ -100,16 +111,19 @@ void set_window_class() {
   XClassHint hint;
   hint.res_name = name;
   hint.res_class = app_class;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(dpy, window, &attributes) == 0) {
-    // No screen to withdraw from: the class comes late, but it comes.
-    XSetClassHint(dpy, window, &hint);
-    XFlush(dpy);
-    return;
-  }
-  XWithdrawWindow(dpy, window, XScreenNumberOfScreen(attributes.screen));
-  wait_until_withdrawn(dpy, window);
   XSetClassHint(dpy, window, &hint);
+  XFlush(dpy);
+  // A window manager reads the class when it takes a window on, which it
+  // has done by now: once it holds the window, hand the window back (ICCCM
+  // 4.1.4), wait until it has let go, and map the window again.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(dpy, window, &attributes) == 0) return;
+  const int screen = XScreenNumberOfScreen(attributes.screen);
+  if (!window_manager_runs(dpy, screen)) return;
+  const Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
+  wait_until(true, dpy, window, wm_state);
+  XWithdrawWindow(dpy, window, screen);
+  wait_until(false, dpy, window, wm_state);
   XMapWindow(dpy, window);
   XFlush(dpy);
 }

@@ -13,13 +13,12 @@
 void request_unsynced_swaps();
 
 /// Sets the window's WM_CLASS to "tumbrix", "Tumbrix", which the desktop
-/// entry names as its StartupWMClass, so that a window manager sees it when
-/// it starts to manage the window. GLUT has mapped the window already, and a
-/// window manager reads the class once, when it takes a window on: so the
-/// window is withdrawn first (ICCCM 4.1.4), the class set while no window
-/// manager holds it, and the window mapped again. The wait for the window
-/// manager to let go is bounded (about a second); without a window manager
-/// there is nothing to wait for.
+/// entry names as its StartupWMClass, in a way that a window manager sees.
+/// GLUT has mapped the window already and a window manager reads the class
+/// once, when it takes a window on: so when one runs, the window is
+/// withdrawn (ICCCM 4.1.4) once the window manager holds it, and mapped
+/// again once it has let go, all before the first frame. Each wait is
+/// bounded (about a second); without a window manager there is none.
 void set_window_class();
 
 #endif  // TUMBRIX_WINDOW_SYSTEM_H

@@ -39,7 +39,9 @@ bool has_drawable = true;
 
 // The window manager's WM_STATE, read after read; see set_window_manager.
 const Atom kWmState = 0x101;
-bool wm_ran = false;
+const Atom kWmS0 = 0x102;
+const Window kWmOwner = 0x77;
+WindowManager window_manager = WindowManager::kNeverRan;
 std::vector<long> wm_states;
 std::size_t wm_reads = 0;
 long wm_state_storage[2];
@@ -67,8 +69,8 @@ void set_current_context(bool display, bool drawable) {
   has_display = display;
   has_drawable = drawable;
 }
-void set_window_manager(bool ran, std::vector<long> states) {
-  wm_ran = ran;
+void set_window_manager(WindowManager wm, std::vector<long> states) {
+  window_manager = wm;
   wm_states = std::move(states);
   wm_reads = 0;
 }
@@ -221,8 +223,21 @@ int XSetClassHint(Display* dpy, Window w, XClassHint* hint) {
 Atom XInternAtom(Display* dpy, const char* name, Bool only_if_exists) {
   record("XInternAtom", {static_cast<double>(only_if_exists)},
          dpy == fake_glut::kDisplay ? name : "another display");
-  if (std::strcmp(name, "WM_STATE") != 0) return 0;
-  return fake_glut::wm_ran || !only_if_exists ? fake_glut::kWmState : 0;
+  using fake_glut::WindowManager;
+  if (std::strcmp(name, "WM_STATE") == 0) return fake_glut::kWmState;
+  if (std::strcmp(name, "WM_S0") != 0) return 0;
+  return fake_glut::window_manager != WindowManager::kNeverRan ||
+                 !only_if_exists
+             ? fake_glut::kWmS0
+             : 0;
+}
+Window XGetSelectionOwner(Display* dpy, Atom selection) {
+  record("XGetSelectionOwner", {static_cast<double>(selection)},
+         fake_glut::display_note(dpy));
+  return selection == fake_glut::kWmS0 &&
+                 fake_glut::window_manager == fake_glut::WindowManager::kRuns
+             ? fake_glut::kWmOwner
+             : 0;
 }
 int XGetWindowProperty(Display* dpy, Window w, Atom property, long, long, Bool,
                        Atom, Atom* type, int* format, unsigned long* count,

@@ -50,13 +50,15 @@ void set_glx_extensions(const char* list);
 /// glXGetCurrentDisplay or glXGetCurrentDrawable answer none.
 void set_current_context(bool display, bool drawable);
 
-/// A window manager's hold on the window, as its WM_STATE property shows it.
-/// With `ran` false no window manager has run on the display (no WM_STATE
-/// atom). Otherwise each read of the property takes the next of `states`
-/// (the last one repeats; none: no property); kNoWmState stands for a
-/// property that is not there. Until set, no window manager has run.
+/// The display's window manager and its hold on the window. kNeverRan: no
+/// window manager has run on the display (no WM_S0 atom); kGone: one ran,
+/// but none owns the WM_S0 selection now; kRuns: one owns it. Each read of
+/// the window's WM_STATE takes the next of `states` (the last one repeats;
+/// none: no property), kNoWmState standing for a property that is not
+/// there. Until set, no window manager has run.
+enum class WindowManager { kNeverRan, kGone, kRuns };
 constexpr long kNoWmState = -1;
-void set_window_manager(bool ran, std::vector<long> states);
+void set_window_manager(WindowManager wm, std::vector<long> states);
 
 /// The callbacks as main registered them.
 struct Callbacks {

@@ -78,48 +78,66 @@ TEST_F(WindowSystem, NamesTheWindowsClassForTheDesktopEntry) {
   ASSERT_NE(hint, nullptr);
   EXPECT_EQ(hint->args, (std::vector<double>{0x2a}));
   EXPECT_EQ(hint->text, "tumbrix/Tumbrix");
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back().name, "XFlush") << "sent before the first frame";
+  ASSERT_LT(hint + 1, calls.data() + calls.size());
+  EXPECT_EQ(hint[1].name, "XFlush") << "sent at once";
 }
 
-// The window class and a window manager: the window is withdrawn, the class
-// set once no window manager holds the window, and the window mapped again,
-// so that the window manager reads the class when it takes the window on.
+// The window class and a window manager: the class is set at once; when a
+// window manager runs, the window is withdrawn once the window manager holds
+// it and mapped again once it has let go, so that the window manager reads
+// the class when it takes the window on anew.
 class WindowClass : public WorldTest {
  protected:
-  void TearDown() override { fake_glut::set_window_manager(false, {}); }
+  void TearDown() override {
+    fake_glut::set_window_manager(fake_glut::WindowManager::kNeverRan, {});
+  }
 };
 
-TEST_F(WindowClass, IsSetWhileTheWindowIsWithdrawnThenTheWindowIsMapped) {
+TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
+  using fake_glut::WindowManager;
   constexpr long kNone = fake_glut::kNoWmState;
   constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3;
+  const std::vector<std::string> kSet = {"XSetClassHint", "XFlush",
+                                         "XGetWindowAttributes", "XInternAtom"};
+  std::vector<std::string> runs = kSet;
+  runs.insert(runs.end(), {"XGetSelectionOwner", "XInternAtom",
+                           "XWithdrawWindow", "XMapWindow", "XFlush"});
   struct Case {
     const char* window_manager;
-    bool ran;
+    WindowManager wm;
     std::vector<long> states;  // WM_STATE, read after read
-    int reads;                 // how often it is read; -1: many, then it stops
+    // How often WM_STATE is read before and after the withdrawal; -1: a
+    // while, then the wait ends anyway.
+    int reads_before, reads_after;
   };
   const Case cases[] = {
-      {"none has run (no WM_STATE atom)", false, {}, 0},
-      {"one ran, but holds nothing", true, {}, 1},
-      {"lets go at once", true, {kNone}, 1},
-      {"says Withdrawn on the third read",
-       true,
-       {kNormal, kNormal, kWithdrawn},
-       3},
-      {"held it iconic, deletes WM_STATE on the second read",
-       true,
-       {kIconic, kNone},
+      {"none has run", WindowManager::kNeverRan, {}, 0, 0},
+      {"one ran, but is gone", WindowManager::kGone, {}, 0, 0},
+      {"holds the window, lets go at once",
+       WindowManager::kRuns,
+       {kNormal, kNone},
+       1,
+       1},
+      {"takes the window on at the third read, says Withdrawn later",
+       WindowManager::kRuns,
+       {kNone, kNone, kNormal, kNormal, kWithdrawn},
+       3,
        2},
-      {"never lets go", true, {kNormal}, -1},
+      {"holds it iconic, then deletes WM_STATE",
+       WindowManager::kRuns,
+       {kIconic, kIconic, kNone},
+       1,
+       2},
+      {"never sets WM_STATE", WindowManager::kRuns, {}, -1, 1},
+      {"never lets go", WindowManager::kRuns, {kNormal}, 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window_manager);
     reset_world();
-    fake_glut::set_window_manager(c.ran, c.states);
+    fake_glut::set_window_manager(c.wm, c.states);
     set_window_class();
     std::vector<std::string> names;
-    int reads = 0, reads_before_class = -1;
+    int reads = 0, reads_before = 0;
     for (const Call& call : fake_glut::calls()) {
       EXPECT_EQ(call.text.find("another display"), std::string::npos)
           << call.name << " on the current display";
@@ -129,30 +147,37 @@ TEST_F(WindowClass, IsSetWhileTheWindowIsWithdrawnThenTheWindowIsMapped) {
         continue;
       }
       names.push_back(call.name);
-      if (call.name == "XWithdrawWindow") {
-        EXPECT_EQ(call.args, (std::vector<double>{0x2a, 0}))
-            << "from the window's own screen";
-      } else if (call.name == "XInternAtom") {
-        EXPECT_EQ(call.text, "WM_STATE");
-        EXPECT_EQ(call.args, (std::vector<double>{1})) << "only if it exists";
-      } else if (call.name == "XSetClassHint") {
+      if (call.name == "XSetClassHint") {
         EXPECT_EQ(call.text, "tumbrix/Tumbrix");
         EXPECT_EQ(call.args, (std::vector<double>{0x2a}));
-        reads_before_class = reads;
+      } else if (call.name == "XInternAtom" && names.size() == 4) {
+        EXPECT_EQ(call.text, "WM_S0") << "the window's screen's manager";
+        EXPECT_EQ(call.args, (std::vector<double>{1})) << "only if it exists";
+      } else if (call.name == "XInternAtom") {
+        EXPECT_EQ(call.text, "WM_STATE");
+      } else if (call.name == "XWithdrawWindow") {
+        EXPECT_EQ(call.args, (std::vector<double>{0x2a, 0}))
+            << "from the window's own screen";
+        reads_before = reads;
       } else if (call.name == "XMapWindow") {
         EXPECT_EQ(call.args, (std::vector<double>{0x2a}));
+        EXPECT_EQ(names.size(), runs.size() - 1) << "after the withdrawal";
       }
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{
-                  "XGetWindowAttributes", "XWithdrawWindow", "XInternAtom",
-                  "XSetClassHint", "XMapWindow", "XFlush"}));
-    EXPECT_EQ(reads_before_class, reads)
-        << "the class is set once the wait is over";
-    if (c.reads < 0) {
-      EXPECT_GT(reads, 1) << "waits a while, then maps the window anyway";
+    std::vector<std::string> expected = kSet;
+    if (c.wm == WindowManager::kGone) expected.push_back("XGetSelectionOwner");
+    if (c.wm == WindowManager::kRuns) expected = runs;
+    EXPECT_EQ(names, expected);
+    const int reads_after = reads - reads_before;
+    if (c.reads_before < 0) {
+      EXPECT_GT(reads_before, 1) << "waits a while for it to take the window";
     } else {
-      EXPECT_EQ(reads, c.reads);
+      EXPECT_EQ(reads_before, c.reads_before);
+    }
+    if (c.reads_after < 0) {
+      EXPECT_GT(reads_after, 1) << "waits a while for it to let go";
+    } else {
+      EXPECT_EQ(reads_after, c.reads_after);
     }
   }
 }
