@@ -3,22 +3,33 @@
 # Installs what building needs on Debian 12, and what a group of tasks adds,
 # asking apt only for the packages that are missing. Quiet: apt's output
 # goes to build/logs/setup.log, and is shown only when it fails.
-# Usage: scripts/setup.sh [run|test|bench|package|icons|screenshot]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/setup.sh [run|test|bench|package|icons|screenshot]
+Installs the Debian packages that building the game and the group of tasks
+named (default: run) need, when they are missing."
+source "$(dirname "$0")/lib.sh"
+
+group=run
+if (($#)); then
+  case $1 in
+    --help) show_usage ;;
+    -*) usage_error "unknown option: $1" ;;
+    *) group=$1 ;;
+  esac
+  (($# == 1)) || usage_error "one group at most"
+fi
 
 packages=(g++ cmake make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev
           libgl1-mesa-dri libx11-dev)
-case "${1:-run}" in
+case $group in
   run) ;;
-  test) packages+=(libgtest-dev xvfb libxtst-dev clang libclang-rt-14-dev openbox
-                   desktop-file-utils appstream groff-base) ;;
+  test) packages+=(libgtest-dev xvfb libxtst-dev clang libclang-rt-14-dev
+                   openbox desktop-file-utils appstream groff-base) ;;
   bench) packages+=(libbenchmark-dev xvfb) ;;
   package) packages+=(dpkg-dev lintian) ;;
   icons) packages+=(librsvg2-bin) ;;
   screenshot) packages+=(xvfb libxtst-dev imagemagick) ;;
-  *) echo "usage: scripts/setup.sh [run|test|bench|package|icons|screenshot]" >&2
-     exit 2 ;;
+  *) usage_error "unknown group: $group" ;;
 esac
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
@@ -36,14 +47,10 @@ done
 ((${#missing[@]})) || exit 0
 
 echo "setup: installing ${missing[*]}"
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-mkdir -p "$root/build/logs"
-log="$root/build/logs/setup.log"
-if ! { "${sudo[@]}" apt-get update -q &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
-         --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-  tail -n 30 "$log" >&2
-  echo "setup: installing failed; the whole log is $log" >&2
-  exit 1
-fi
+log=$logs/setup.log
+mkdir -p "$logs"
+: >"$log"
+# Others may be installing too: wait for dpkg's lock rather than fail.
+quietly "$log" as_root apt-get -q -o DPkg::Lock::Timeout=600 update
+quietly "$log" as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
+  -o DPkg::Lock::Timeout=600 install --no-install-recommends "${missing[@]}"

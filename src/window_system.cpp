@@ -124,6 +124,16 @@ void set_window_class() {
   wait_until(true, dpy, window, wm_state);
   XWithdrawWindow(dpy, window, screen);
   wait_until(false, dpy, window, wm_state);
+  // GLUT returns only once the window is shown, also when it was asked to
+  // start iconic (-iconic) and the user has since restored it: it comes back
+  // as it was, shown.
+  if (XWMHints* hints = XGetWMHints(dpy, window)) {
+    if ((hints->flags & StateHint) && hints->initial_state != NormalState) {
+      hints->initial_state = NormalState;
+      XSetWMHints(dpy, window, hints);
+    }
+    XFree(hints);
+  }
   XMapWindow(dpy, window);
   XFlush(dpy);
 }

@@ -45,6 +45,8 @@ WindowManager window_manager = WindowManager::kNeverRan;
 std::vector<long> wm_states;
 std::size_t wm_reads = 0;
 long wm_state_storage[2];
+int initial_state = NormalState;
+XWMHints wm_hints_storage;
 
 // The text recorded with a call on dpy: empty on the stand-in's display.
 const char* display_note(Display* dpy) {
@@ -74,6 +76,7 @@ void set_window_manager(WindowManager wm, std::vector<long> states) {
   wm_states = std::move(states);
   wm_reads = 0;
 }
+void set_initial_state(int state) { initial_state = state; }
 void set_step_per_read(int ms) { step_per_read = ms; }
 long clock_reads() { return reads; }
 long redisplays() { return redraws; }
@@ -265,8 +268,28 @@ int XGetWindowProperty(Display* dpy, Window w, Atom property, long, long, Bool,
   *data = reinterpret_cast<unsigned char*>(fake_glut::wm_state_storage);
   return Success;
 }
+XWMHints* XGetWMHints(Display* dpy, Window w) {
+  record("XGetWMHints", {static_cast<double>(w)}, fake_glut::display_note(dpy));
+  if (w != fake_glut::kWindow || fake_glut::initial_state < 0) return nullptr;
+  std::memset(&fake_glut::wm_hints_storage, 0, sizeof(XWMHints));
+  fake_glut::wm_hints_storage.flags = StateHint | InputHint;
+  fake_glut::wm_hints_storage.input = True;
+  fake_glut::wm_hints_storage.initial_state = fake_glut::initial_state;
+  return &fake_glut::wm_hints_storage;
+}
+int XSetWMHints(Display* dpy, Window w, XWMHints* hints) {
+  record("XSetWMHints",
+         {static_cast<double>(w), static_cast<double>(hints->flags),
+          static_cast<double>(hints->initial_state),
+          static_cast<double>(hints->input)},
+         fake_glut::display_note(dpy));
+  return 1;
+}
 int XFree(void* data) {
-  if (data != fake_glut::wm_state_storage) std::abort();  // not ours to free
+  // Only what the stand-in handed out.
+  if (data != fake_glut::wm_state_storage &&
+      data != &fake_glut::wm_hints_storage)
+    std::abort();
   return 1;
 }
 Status XWithdrawWindow(Display* dpy, Window w, int screen) {

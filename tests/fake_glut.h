@@ -59,6 +59,10 @@ void set_current_context(bool display, bool drawable);
 enum class WindowManager { kNeverRan, kGone, kRuns };
 constexpr long kNoWmState = -1;
 void set_window_manager(WindowManager wm, std::vector<long> states);
+/// Sets the initial state that the window's WM_HINTS ask for (GLUT sets
+/// NormalState, or IconicState under -iconic); -1: the window has no
+/// WM_HINTS. Until set, NormalState.
+void set_initial_state(int state);
 
 /// The callbacks as main registered them.
 struct Callbacks {

@@ -90,6 +90,7 @@ class WindowClass : public WorldTest {
  protected:
   void TearDown() override {
     fake_glut::set_window_manager(fake_glut::WindowManager::kNeverRan, {});
+    fake_glut::set_initial_state(1);  // NormalState
   }
 };
 
@@ -100,8 +101,9 @@ TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
   const std::vector<std::string> kSet = {"XSetClassHint", "XFlush",
                                          "XGetWindowAttributes", "XInternAtom"};
   std::vector<std::string> runs = kSet;
-  runs.insert(runs.end(), {"XGetSelectionOwner", "XInternAtom",
-                           "XWithdrawWindow", "XMapWindow", "XFlush"});
+  runs.insert(runs.end(),
+              {"XGetSelectionOwner", "XInternAtom", "XWithdrawWindow",
+               "XGetWMHints", "XMapWindow", "XFlush"});
   struct Case {
     const char* window_manager;
     WindowManager wm;
@@ -178,6 +180,42 @@ TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
       EXPECT_GT(reads_after, 1) << "waits a while for it to let go";
     } else {
       EXPECT_EQ(reads_after, c.reads_after);
+    }
+  }
+}
+
+TEST_F(WindowClass, ComesBackShownWhateverStateItWasAskedToStartIn) {
+  // GLUT hands the window over only once it is shown: under -iconic, once the
+  // user has restored it. So it is mapped again asking to be shown, and the
+  // other hints stay as they were.
+  constexpr int kNormal = 1, kIconic = 3;  // ICCCM's NormalState, IconicState
+  constexpr double kStateAndInput = 3;     // StateHint | InputHint
+  struct Case {
+    const char* hints;
+    int initial_state;        // -1: no WM_HINTS
+    std::vector<double> set;  // XSetWMHints: window, flags, state, input
+  };
+  const Case cases[] = {
+      {"ask to start shown", kNormal, {}},
+      {"ask to start iconic", kIconic, {0x2a, kStateAndInput, kNormal, 1}},
+      {"none", -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hints);
+    reset_world();
+    fake_glut::set_window_manager(fake_glut::WindowManager::kRuns,
+                                  {1, fake_glut::kNoWmState});
+    fake_glut::set_initial_state(c.initial_state);
+    set_window_class();
+    std::vector<double> set;
+    bool mapped_after = false;
+    for (const Call& call : fake_glut::calls()) {
+      if (call.name == "XSetWMHints") set = call.args;
+      if (call.name == "XMapWindow") mapped_after = !set.empty();
+    }
+    EXPECT_EQ(set, c.set);
+    if (!c.set.empty()) {
+      EXPECT_TRUE(mapped_after) << "set before the map";
     }
   }
 }
