@@ -54,6 +54,70 @@ fail() {  # what failed, log
   exit 1
 }
 
+# How long apt waits for dpkg's lock when another package manager holds it.
+lock_wait=${TUMBRIX_LOCK_WAIT:-300}
+# The package stage's log, which the clean-up writes to.
+package_log=$logs/package.log
+# Whether this run has installed tumbrix and not yet seen it removed; set
+# before the install starts, so that an install cut short is removed too.
+ours_installed=0
+# The folder the package is extracted into when tumbrix was installed before
+# the run (empty: none).
+extracted=""
+
+# dpkg's state of tumbrix: installed, not-installed, config-files, ...
+tumbrix_state() {
+  local s
+  s=$(dpkg-query -W -f='${db:Status-Status}' tumbrix 2>/dev/null) || s=""
+  echo "${s:-not-installed}"
+}
+is_removed() {
+  case $(tumbrix_state) in not-installed | config-files) return 0 ;; esac
+  return 1
+}
+
+# Removes the tumbrix this run installed; returns non-zero while it stays.
+remove_ours() {
+  ((ours_installed)) || return 0
+  if is_removed; then  # never installed, or removed before an interrupt
+    ours_installed=0
+    return 0
+  fi
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
+    -o DPkg::Lock::Timeout=$lock_wait remove tumbrix >>"$package_log" 2>&1 || true
+  if is_removed; then
+    ours_installed=0
+    return 0
+  fi
+  echo "package: tumbrix is still installed ($(tumbrix_state))" >>"$package_log"
+  return 1
+}
+
+# A trap may run while the interrupted command's redirection to the log is
+# still in place: its messages go to the run's own stderr, kept here.
+exec {stderr}>&2
+# On every way out: the extracted copy goes, and a tumbrix this run
+# installed is removed, a last time if the stage's own removal did not take.
+clean_up() {
+  [[ -z $extracted ]] || rm -rf "$extracted"
+  extracted=""
+  if ! remove_ours; then
+    echo "tests: tumbrix, installed by this run, could not be removed;" \
+      "remove it with: apt-get remove tumbrix (log: $package_log)" >&"$stderr"
+    return 1
+  fi
+}
+interrupted() {  # status
+  trap - INT TERM
+  clean_up || true
+  echo "tumbrix tests: INTERRUPTED at $stage after $((SECONDS - start)) s" \
+    >&"$stderr"
+  exit "$1"
+}
+trap 'clean_up || exit 1' EXIT
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
+
 # Stage: install what is missing.
 t=$SECONDS
 : >"$logs/setup-stage.log"
@@ -83,71 +147,9 @@ for preset in "${presets[@]}"; do
 done
 
 # Stage: the Debian package, installed and played.
-log=$logs/package.log
+log=$package_log
 : >"$log"
 t=$SECONDS
-# How long apt waits for dpkg's lock when another package manager holds it.
-lock_wait=${TUMBRIX_LOCK_WAIT:-300}
-# Whether this run has installed tumbrix and not yet seen it removed; set
-# before the install starts, so that an install cut short is removed too.
-ours_installed=0
-# The folder the package is extracted into when tumbrix was installed before
-# the run (empty: none).
-extracted=""
-
-# dpkg's state of tumbrix: installed, not-installed, config-files, ...
-tumbrix_state() {
-  local s
-  s=$(dpkg-query -W -f='${db:Status-Status}' tumbrix 2>/dev/null) || s=""
-  echo "${s:-not-installed}"
-}
-is_removed() {
-  case $(tumbrix_state) in not-installed | config-files) return 0 ;; esac
-  return 1
-}
-
-# Removes the tumbrix this run installed; returns non-zero while it stays.
-remove_ours() {
-  ((ours_installed)) || return 0
-  if is_removed; then  # never installed, or removed before an interrupt
-    ours_installed=0
-    return 0
-  fi
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
-    -o DPkg::Lock::Timeout=$lock_wait remove tumbrix >>"$log" 2>&1 || true
-  if is_removed; then
-    ours_installed=0
-    return 0
-  fi
-  echo "package: tumbrix is still installed ($(tumbrix_state))" >>"$log"
-  return 1
-}
-
-# A trap may run while the interrupted command's redirection to the log is
-# still in place: its messages go to the run's own stderr, kept here.
-exec {stderr}>&2
-# On every way out: the extracted copy goes, and a tumbrix this run
-# installed is removed, a last time if the stage's own removal did not take.
-clean_up() {
-  [[ -z $extracted ]] || rm -rf "$extracted"
-  extracted=""
-  if ! remove_ours; then
-    echo "tests: tumbrix, installed by this run, could not be removed;" \
-      "remove it with: apt-get remove tumbrix (log: $log)" >&"$stderr"
-    return 1
-  fi
-}
-interrupted() {  # status
-  trap - INT TERM
-  clean_up || true
-  echo "tumbrix tests: INTERRUPTED at $stage after $((SECONDS - start)) s" \
-    >&"$stderr"
-  exit "$1"
-}
-trap 'clean_up || exit 1' EXIT
-trap 'interrupted 130' INT
-trap 'interrupted 143' TERM
-
 stage="package (build and lintian)"
 deb=$(scripts/package.sh --lint 2>>"$log" | tail -n 1) || fail "$stage" "$log"
 passed=$((passed + 1))
