@@ -7,6 +7,7 @@ set -euo pipefail
 usage="usage: scripts/bench.sh [--help] [--benchmark_OPTION...]
 Builds build/bench/tumbrix_bench and runs it under a private Xvfb. Google
 Benchmark's own options go to it (say --benchmark_repetitions=3)."
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 cd "$root"
 

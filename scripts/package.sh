@@ -9,6 +9,7 @@ Builds build/package/tumbrix_<version>_<arch>.deb and prints its path.
 --lint  also runs lintian on it, and fails on any error or warning
         (informational tags are listed, with their reasons, in
         data/lintian-info-tags.txt); lintian's report goes to the log."
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 cd "$root"
 

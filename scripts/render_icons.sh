@@ -6,6 +6,7 @@
 set -euo pipefail
 usage="usage: scripts/render_icons.sh [--help]
 Renders data/icons/<size>x<size>/org.tumbrix.Tumbrix.png from the SVG."
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 no_arguments "$@"
 cd "$root"

@@ -6,8 +6,9 @@
 set -euo pipefail
 usage="usage: scripts/run.sh [--help] [--] [GAME OPTIONS...]
 Installs what is missing, builds build/release/tumbrix and starts it on
-\$DISPLAY. The game's options (X's, as GLUT takes them: -display DISPLAY,
--iconic, -direct, -indirect, -sync, -gldebug) go to the game."
+\$DISPLAY. The game's options (as GLUT takes them: -display DISPLAY,
+-iconic, -direct, -sync, -gldebug) go to the game."
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 cd "$root"
 

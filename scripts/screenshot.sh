@@ -5,6 +5,7 @@
 set -euo pipefail
 usage="usage: scripts/screenshot.sh [--help]
 Renders the game's first frame under a private Xvfb into docs/screenshot.png."
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 no_arguments "$@"
 cd "$root"

@@ -7,6 +7,7 @@ set -euo pipefail
 usage="usage: scripts/setup.sh [run|test|bench|package|icons|screenshot]
 Installs the Debian packages that building the game and the group of tasks
 named (default: run) need, when they are missing."
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 group=run

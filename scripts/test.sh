@@ -18,6 +18,7 @@ Installs what is missing, builds, runs every test and the package stage;
 one line per stage, one summary line; logs in build/logs/.
 --package-only  only the install and package stages (the end-to-end driver
                 comes from an earlier run's build/test)"
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 presets=(test asan fuzz)
 for a in "$@"; do
@@ -84,7 +85,7 @@ remove_ours() {
     return 0
   fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
-    -o DPkg::Lock::Timeout=$lock_wait remove tumbrix >>"$package_log" 2>&1 || true
+    -o "DPkg::Lock::Timeout=$lock_wait" remove tumbrix >>"$package_log" 2>&1 || true
   if is_removed; then
     ours_installed=0
     return 0
@@ -158,7 +159,7 @@ if [[ $before == not-installed || $before == config-files ]]; then
   stage="package (install)"
   ours_installed=1
   as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
-    -o DPkg::Lock::Timeout=$lock_wait install --no-install-recommends "$deb" \
+    -o "DPkg::Lock::Timeout=$lock_wait" install --no-install-recommends "$deb" \
     >>"$log" 2>&1 || fail "$stage" "$log"
   [[ $(tumbrix_state) == installed ]] || fail "$stage: not installed" "$log"
   passed=$((passed + 1))

@@ -6,6 +6,7 @@ usage="usage: scripts/with-xvfb.sh [--help] [--] COMMAND [ARGS...]
 Starts a private Xvfb (1024x768, 24 bits) on a free display, runs COMMAND
 with DISPLAY set to it and Mesa's software renderer, stops Xvfb and exits
 with COMMAND's status."
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 case ${1:-} in
