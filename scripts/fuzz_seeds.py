@@ -7,6 +7,7 @@ at the top of tests/fuzz/fuzz_physics.cpp): an op byte, a ball byte (0 the cue
 ball, 1 the object ball), then the op's operands. Run it after changing the
 format or to add a seed; the fuzz run starts from these.
 """
+import argparse
 import pathlib
 import struct
 
@@ -82,6 +83,9 @@ SEEDS = {
 
 
 def main():
+    argparse.ArgumentParser(
+        description="Writes the fuzz target's seed inputs into "
+        "tests/fuzz/corpus.").parse_args()
     out = pathlib.Path(__file__).resolve().parent.parent / "tests" / "fuzz" / "corpus"
     out.mkdir(exist_ok=True)
     for name, data in SEEDS.items():

@@ -4,7 +4,13 @@
 # data/icons/<size>x<size>/. The PNGs are committed, so a build needs
 # neither this script nor rsvg-convert (Debian: librsvg2-bin).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+usage="usage: scripts/render_icons.sh [--help]
+Renders data/icons/<size>x<size>/org.tumbrix.Tumbrix.png from the SVG."
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+no_arguments "$@"
+cd "$root"
+
 command -v rsvg-convert >/dev/null || scripts/setup.sh icons >&2
 svg=data/icons/org.tumbrix.Tumbrix.svg
 for size in 16 32 48 64 128 256; do

@@ -2,15 +2,27 @@
 # SPDX-License-Identifier: MIT
 # Takes a fresh Debian 12 machine to a running game: installs what is
 # missing, builds build/release/tumbrix, and starts it on the current
-# display. Arguments go to the game (GLUT's options: -display, -geometry...).
+# display.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+usage="usage: scripts/run.sh [--help] [--] [GAME OPTIONS...]
+Installs what is missing, builds build/release/tumbrix and starts it on
+\$DISPLAY. The game's options (as GLUT takes them: -display DISPLAY,
+-iconic, -direct, -sync, -gldebug) go to the game."
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+cd "$root"
+
+# Our own options are the double-dash ones; the game's take one dash.
+args=()
+while (($#)); do
+  case $1 in
+    --help) show_usage ;;
+    --) shift; args+=("$@"); break ;;
+    --*) usage_error "unknown option: $1" ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+
 scripts/setup.sh run
-mkdir -p build/logs
-if ! { cmake --preset release && cmake --build --preset release --parallel "$(nproc)"; } \
-    >build/logs/run.log 2>&1; then
-  tail -n 40 build/logs/run.log >&2
-  echo "run: the build failed; the whole log is build/logs/run.log" >&2
-  exit 1
-fi
-exec build/release/tumbrix "$@"
+build_preset "$logs/run.log" release
+exec build/release/tumbrix "${args[@]}"

@@ -3,17 +3,16 @@
 # Renders the real game's first frame under a private Xvfb into
 # docs/screenshot.png.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+usage="usage: scripts/screenshot.sh [--help]
+Renders the game's first frame under a private Xvfb into docs/screenshot.png."
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+no_arguments "$@"
+cd "$root"
+
 scripts/setup.sh test
 scripts/setup.sh screenshot
-mkdir -p build/logs
-{
-  cmake --preset test
-  cmake --build --preset test --parallel "$(nproc)" --target tumbrix e2e_driver
-} >build/logs/screenshot-build.log 2>&1 || {
-  tail -n 40 build/logs/screenshot-build.log >&2
-  exit 1
-}
+build_preset "$logs/screenshot-build.log" test tumbrix e2e_driver
 ppm=$(mktemp --suffix=.ppm)
 trap 'rm -f "$ppm"' EXIT
 scripts/with-xvfb.sh build/test/e2e_driver --screenshot "$ppm" build/test/tumbrix

@@ -3,16 +3,29 @@
 # Installs what building needs on Debian 12, and what a group of tasks adds,
 # asking apt only for the packages that are missing. Quiet: apt's output
 # goes to build/logs/setup.log, and is shown only when it fails.
-# Usage: scripts/setup.sh [run|test|bench|package|icons|screenshot|web]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: scripts/setup.sh [run|test|bench|package|icons|screenshot|web]
+Installs the Debian packages that building the game and the group of tasks
+named (default: run) need, when they are missing."
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+group=run
+if (($#)); then
+  case $1 in
+    --help) show_usage ;;
+    -*) usage_error "unknown option: $1" ;;
+    *) group=$1 ;;
+  esac
+  (($# == 1)) || usage_error "one group at most"
+fi
 
 packages=(g++ cmake make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev
           libgl1-mesa-dri libx11-dev)
-case "${1:-run}" in
+case $group in
   run) ;;
   test) packages+=(libgtest-dev xvfb libxtst-dev clang libclang-rt-14-dev
-                   desktop-file-utils appstream groff-base) ;;
+                   openbox desktop-file-utils appstream groff-base) ;;
   bench) packages+=(libbenchmark-dev xvfb) ;;
   package) packages+=(dpkg-dev lintian) ;;
   icons) packages+=(librsvg2-bin) ;;
@@ -20,8 +33,7 @@ case "${1:-run}" in
   # The browser build and its tests; npm only where no node brought one.
   web) packages+=(emscripten chromium)
        command -v npm >/dev/null || packages+=(npm) ;;
-  *) echo "usage: scripts/setup.sh [run|test|bench|package|icons|screenshot|web]" >&2
-     exit 2 ;;
+  *) usage_error "unknown group: $group" ;;
 esac
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
@@ -39,14 +51,10 @@ done
 ((${#missing[@]})) || exit 0
 
 echo "setup: installing ${missing[*]}"
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
-mkdir -p "$root/build/logs"
-log="$root/build/logs/setup.log"
-if ! { "${sudo[@]}" apt-get update -q &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q \
-         --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-  tail -n 30 "$log" >&2
-  echo "setup: installing failed; the whole log is $log" >&2
-  exit 1
-fi
+log=$logs/setup.log
+mkdir -p "$logs"
+: >"$log"
+# Others may be installing too: wait for dpkg's lock rather than fail.
+quietly "$log" as_root apt-get -q -o DPkg::Lock::Timeout=600 update
+quietly "$log" as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
+  -o DPkg::Lock::Timeout=600 install --no-install-recommends "${missing[@]}"

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs a command against a private Xvfb on a free display, then stops it.
-# Usage: scripts/with-xvfb.sh COMMAND [ARGS...]
 set -euo pipefail
+usage="usage: scripts/with-xvfb.sh [--help] [--] COMMAND [ARGS...]
+Starts a private Xvfb (1024x768, 24 bits) on a free display, runs COMMAND
+with DISPLAY set to it and Mesa's software renderer, stops Xvfb and exits
+with COMMAND's status."
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+case ${1:-} in
+  --help) show_usage ;;
+  --) shift ;;
+  -*) usage_error "unknown option: $1" ;;
+  '') usage_error "no command given" ;;
+esac
+(($#)) || usage_error "no command given"
 
 fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/display"

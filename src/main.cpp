@@ -197,12 +197,13 @@ int main(int argc, char** argv) {
   glutInitWindowSize(window_width, window_height);
   glutInitWindowPosition(0, 0);
   glutCreateWindow("Tumbrix");
-  // Two requests GLUT cannot make: the window's class, which the desktop
-  // entry names so that a desktop can match the window to it, and swaps that
-  // do not wait for the display's refresh. Motion steps follow the time
-  // between ticks, and a bounce or a contact sends a ball back one step, so
-  // ticks held to a 60 Hz refresh would turn balls short of the walls and let
-  // them pass through each other.
+  // Two requests GLUT cannot make. The window's class: GLUT maps the window
+  // before it returns and sets none, so it goes on before the first frame and
+  // in a way the window manager sees (a per-application rule, the desktop
+  // entry's StartupWMClass). And swaps that do not wait for the display's
+  // refresh: motion steps follow the time between ticks, and a bounce or a
+  // contact sends a ball back one step, so ticks held to a 60 Hz refresh
+  // would turn balls short of the walls and let them pass through each other.
   set_window_class();
   request_unsynced_swaps();
   glutDisplayFunc(display);

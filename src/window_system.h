@@ -13,7 +13,12 @@
 void request_unsynced_swaps();
 
 /// Sets the window's WM_CLASS to "tumbrix", "Tumbrix", which the desktop
-/// entry names as its StartupWMClass.
+/// entry names as its StartupWMClass, in a way that a window manager sees.
+/// GLUT has mapped the window already and a window manager reads the class
+/// once, when it takes a window on: so when one runs, the window is
+/// withdrawn (ICCCM 4.1.4) once the window manager holds it, and mapped
+/// again once it has let go, all before the first frame. Each wait is
+/// bounded (about a second); without a window manager there is none.
 void set_window_class();
 
 #endif  // TUMBRIX_WINDOW_SYSTEM_H

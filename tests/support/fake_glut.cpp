@@ -3,9 +3,11 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 // After the stand-in's own header and GLUT's, as in the game.
 #include <GL/glx.h>
@@ -37,6 +39,17 @@ Display* const kDisplay = reinterpret_cast<Display*>(display_storage);
 Screen* const kScreen = reinterpret_cast<Screen*>(screen_storage);
 bool has_display = true;
 bool has_drawable = true;
+
+// The window manager's WM_STATE, read after read; see set_window_manager.
+const Atom kWmState = 0x101;
+const Atom kWmS0 = 0x102;
+const Window kWmOwner = 0x77;
+WindowManager window_manager = WindowManager::kNeverRan;
+std::vector<long> wm_states;
+std::size_t wm_reads = 0;
+long wm_state_storage[2];
+int initial_state = NormalState;
+XWMHints wm_hints_storage;
 
 // The text recorded with a call on dpy: empty on the stand-in's display.
 const char* display_note(Display* dpy) {
@@ -81,6 +94,12 @@ void set_current_context(bool display, bool drawable) {
   has_drawable = drawable;
 }
 void set_window_attributes_fail(bool fail) { attributes_fail = fail; }
+void set_window_manager(WindowManager wm, std::vector<long> states) {
+  window_manager = wm;
+  wm_states = std::move(states);
+  wm_reads = 0;
+}
+void set_initial_state(int state) { initial_state = state; }
 void set_step_per_read(int ms) { step_per_read = ms; }
 long clock_reads() { return reads; }
 long redisplays() { return redraws; }
@@ -95,6 +114,10 @@ void reset() {
   has_display = true;
   has_drawable = true;
   attributes_fail = false;
+  window_manager = WindowManager::kNeverRan;
+  wm_states.clear();
+  wm_reads = 0;
+  initial_state = NormalState;
   recorded.clear();
   reset_counters();
 }
@@ -237,6 +260,85 @@ int XSetClassHint(Display* dpy, Window w, XClassHint* hint) {
          dpy == fake_glut::kDisplay
              ? (std::string(hint->res_name) + "/" + hint->res_class).c_str()
              : "another display");
+  return 1;
+}
+Atom XInternAtom(Display* dpy, const char* name, Bool only_if_exists) {
+  record("XInternAtom", {static_cast<double>(only_if_exists)},
+         dpy == fake_glut::kDisplay ? name : "another display");
+  using fake_glut::WindowManager;
+  if (std::strcmp(name, "WM_STATE") == 0) return fake_glut::kWmState;
+  if (std::strcmp(name, "WM_S0") != 0) return 0;
+  return fake_glut::window_manager != WindowManager::kNeverRan ||
+                 !only_if_exists
+             ? fake_glut::kWmS0
+             : 0;
+}
+Window XGetSelectionOwner(Display* dpy, Atom selection) {
+  record("XGetSelectionOwner", {static_cast<double>(selection)},
+         fake_glut::display_note(dpy));
+  return selection == fake_glut::kWmS0 &&
+                 fake_glut::window_manager == fake_glut::WindowManager::kRuns
+             ? fake_glut::kWmOwner
+             : 0;
+}
+int XGetWindowProperty(Display* dpy, Window w, Atom property, long, long, Bool,
+                       Atom, Atom* type, int* format, unsigned long* count,
+                       unsigned long* after, unsigned char** data) {
+  record("XGetWindowProperty",
+         {static_cast<double>(w), static_cast<double>(property)},
+         fake_glut::display_note(dpy));
+  using fake_glut::wm_states;
+  *type = 0;
+  *format = 0;
+  *count = 0;
+  *after = 0;
+  *data = nullptr;
+  if (w != fake_glut::kWindow || property != fake_glut::kWmState ||
+      wm_states.empty())
+    return Success;
+  const std::size_t i = std::min(fake_glut::wm_reads++, wm_states.size() - 1);
+  if (wm_states[i] == fake_glut::kNoWmState) return Success;
+  // WM_STATE: the state, then the icon window.
+  fake_glut::wm_state_storage[0] = wm_states[i];
+  fake_glut::wm_state_storage[1] = 0;
+  *type = fake_glut::kWmState;
+  *format = 32;
+  *count = 1;
+  *data = reinterpret_cast<unsigned char*>(fake_glut::wm_state_storage);
+  return Success;
+}
+XWMHints* XGetWMHints(Display* dpy, Window w) {
+  record("XGetWMHints", {static_cast<double>(w)}, fake_glut::display_note(dpy));
+  if (w != fake_glut::kWindow || fake_glut::initial_state < 0) return nullptr;
+  std::memset(&fake_glut::wm_hints_storage, 0, sizeof(XWMHints));
+  fake_glut::wm_hints_storage.flags = StateHint | InputHint;
+  fake_glut::wm_hints_storage.input = True;
+  fake_glut::wm_hints_storage.initial_state = fake_glut::initial_state;
+  return &fake_glut::wm_hints_storage;
+}
+int XSetWMHints(Display* dpy, Window w, XWMHints* hints) {
+  record("XSetWMHints",
+         {static_cast<double>(w), static_cast<double>(hints->flags),
+          static_cast<double>(hints->initial_state),
+          static_cast<double>(hints->input)},
+         fake_glut::display_note(dpy));
+  return 1;
+}
+int XFree(void* data) {
+  // Only what the stand-in handed out.
+  if (data != fake_glut::wm_state_storage &&
+      data != &fake_glut::wm_hints_storage)
+    std::abort();
+  return 1;
+}
+Status XWithdrawWindow(Display* dpy, Window w, int screen) {
+  record("XWithdrawWindow",
+         {static_cast<double>(w), static_cast<double>(screen)},
+         fake_glut::display_note(dpy));
+  return 1;
+}
+int XMapWindow(Display* dpy, Window w) {
+  record("XMapWindow", {static_cast<double>(w)}, fake_glut::display_note(dpy));
   return 1;
 }
 int XFlush(Display*) {

@@ -69,8 +69,23 @@ void set_window_attributes_fail(bool fail);
 /// main left behind (its startup calls and callbacks): the clock at 0 with
 /// no step per read, the default extension list
 /// "GLX_ARB_get_proc_address GLX_EXT_swap_control", a current context whose
-/// window attributes can be had, no recorded calls and both counters at 0.
+/// window attributes can be had, no window manager ever run on the display,
+/// WM_HINTS asking for NormalState, no recorded calls and both counters at 0.
 void reset();
+
+/// The display's window manager and its hold on the window. kNeverRan: no
+/// window manager has run on the display (no WM_S0 atom); kGone: one ran,
+/// but none owns the WM_S0 selection now; kRuns: one owns it. Each read of
+/// the window's WM_STATE takes the next of `states` (the last one repeats;
+/// none: no property), kNoWmState standing for a property that is not
+/// there. Until set, no window manager has run.
+enum class WindowManager { kNeverRan, kGone, kRuns };
+constexpr long kNoWmState = -1;
+void set_window_manager(WindowManager wm, std::vector<long> states);
+/// Sets the initial state that the window's WM_HINTS ask for (GLUT sets
+/// NormalState, or IconicState under -iconic); -1: the window has no
+/// WM_HINTS. Until set, NormalState.
+void set_initial_state(int state);
 
 /// The callbacks as main registered them.
 struct Callbacks {

@@ -25,6 +25,8 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
                                              "XSetClassHint",
                                              "XFlush",
                                              "XGetWindowAttributes",
+                                             "XInternAtom",
+                                             "XGetWindowAttributes",
                                              "glXQueryExtensionsString",
                                              "glXGetProcAddressARB",
                                              "glXSwapIntervalEXT",

@@ -1,0 +1,33 @@
+# SPDX-License-Identifier: MIT
+# cmake -DSCRIPTS=<folder> -P ScriptOptions.cmake
+# Every script in the folder (lib.sh, which is sourced, aside) prints its
+# usage for --help with status 0, and stops with a message and status 2 on
+# an unknown option, before it does anything else.
+file(GLOB scripts ${SCRIPTS}/*.sh ${SCRIPTS}/*.py)
+set(wrong "")
+foreach(script IN LISTS scripts)
+  get_filename_component(name ${script} NAME)
+  if(name STREQUAL "lib.sh")
+    continue()
+  endif()
+  set(run ${script})
+  if(name MATCHES "[.]py$")
+    set(run python3 ${script})
+  endif()
+  execute_process(COMMAND ${run} --help OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 30)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^usage: ")
+    string(APPEND wrong "${name} --help: status ${rc}, output '${out}${err}'\n")
+  endif()
+  execute_process(COMMAND ${run} --no-such-option OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 30)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "no-such-option")
+    string(APPEND wrong
+           "${name} --no-such-option: status ${rc}, output '${out}${err}'\n")
+  endif()
+endforeach()
+if(NOT wrong STREQUAL "")
+  message(FATAL_ERROR "${wrong}")
+endif()
+list(LENGTH scripts n)
+message(STATUS "${n} scripts answer --help and reject unknown options")
