@@ -7,10 +7,14 @@
 #include <cstring>
 #include <initializer_list>
 
-// After the stand-in's own header and GLUT's, as in the game.
+// After the stand-in's own header and GLUT's, as in the game. In a browser
+// the game has no window system to ask (window_system_web.cpp), so the
+// GLX and Xlib stand-ins are left out there.
+#ifndef __EMSCRIPTEN__
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 namespace fake_glut {
 namespace {
@@ -30,18 +34,22 @@ char default_extensions[] = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
 const char* glx_extensions = default_extensions;
 bool attributes_fail = false;
 
+#ifndef __EMSCRIPTEN__
 // Stand-ins for the X display, screen and the window GLUT made.
 char display_storage[64];
 char screen_storage[64];
 Display* const kDisplay = reinterpret_cast<Display*>(display_storage);
 Screen* const kScreen = reinterpret_cast<Screen*>(screen_storage);
+#endif
 bool has_display = true;
 bool has_drawable = true;
 
+#ifndef __EMSCRIPTEN__
 // The text recorded with a call on dpy: empty on the stand-in's display.
 const char* display_note(Display* dpy) {
   return dpy == kDisplay ? "" : "another display";
 }
+#endif
 
 void record(const char* name, std::initializer_list<double> args,
             const char* text = "") {
@@ -190,6 +198,7 @@ void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
   record("gluOrtho2D", {left, right, bottom, top});
 }
 
+#ifndef __EMSCRIPTEN__
 Display* glXGetCurrentDisplay() {
   return fake_glut::has_display ? fake_glut::kDisplay : nullptr;
 }
@@ -243,5 +252,6 @@ int XFlush(Display*) {
   record("XFlush", {});
   return 1;
 }
+#endif  // __EMSCRIPTEN__
 
 }  // extern "C"
