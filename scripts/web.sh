@@ -8,7 +8,8 @@ source "$(dirname "$0")/lib.sh"
 usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
   (none)          install what is missing, build, print the page's folder
   --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000)
-  --test          build, then run the trace checks and the browser tests
+  --test          build, then run the trace checks, the soak as wasm and the
+                  browser tests
                   (installs the test's npm packages with npm ci)"
 
 mode=build
@@ -55,6 +56,7 @@ case $mode in
     ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$out" |
       tail -n 1)
     echo "web: build $built s; native and wasm traces identical over $ticks" \
-      "ticks, rests paced either way alike, $checks browser checks;" \
-      "$((2 + checks)) tests passed in $((SECONDS - t)) s" ;;
+      "ticks, rests paced either way alike, soak as wasm passed," \
+      "$checks browser checks; $((3 + checks)) tests passed in" \
+      "$((SECONDS - t)) s" ;;
 esac

@@ -9,10 +9,14 @@
 #include <initializer_list>
 #include <utility>
 
-// After the stand-in's own header and GLUT's, as in the game.
+// After the stand-in's own header and GLUT's, as in the game. In a browser
+// the game has no window system to ask (window_system_web.cpp), so the
+// GLX and Xlib stand-ins are left out there.
+#ifndef __EMSCRIPTEN__
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 namespace fake_glut {
 namespace {
@@ -32,29 +36,37 @@ char default_extensions[] = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
 const char* glx_extensions = default_extensions;
 bool attributes_fail = false;
 
+#ifndef __EMSCRIPTEN__
 // Stand-ins for the X display, screen and the window GLUT made.
 char display_storage[64];
 char screen_storage[64];
 Display* const kDisplay = reinterpret_cast<Display*>(display_storage);
 Screen* const kScreen = reinterpret_cast<Screen*>(screen_storage);
+#endif
 bool has_display = true;
 bool has_drawable = true;
 
-// The window manager's WM_STATE, read after read; see set_window_manager.
-const Atom kWmState = 0x101;
-const Atom kWmS0 = 0x102;
-const Window kWmOwner = 0x77;
+// The window manager and its hold on the window; see set_window_manager.
 WindowManager window_manager = WindowManager::kNeverRan;
 std::vector<long> wm_states;
 std::size_t wm_reads = 0;
+const int kNormalState = 1;  // ICCCM's NormalState
+int initial_state = kNormalState;
+
+#ifndef __EMSCRIPTEN__
+// The atoms and the owner the window-manager stand-in answers with, and the
+// storage its answers point into.
+const Atom kWmState = 0x101;
+const Atom kWmS0 = 0x102;
+const Window kWmOwner = 0x77;
 long wm_state_storage[2];
-int initial_state = NormalState;
 XWMHints wm_hints_storage;
 
 // The text recorded with a call on dpy: empty on the stand-in's display.
 const char* display_note(Display* dpy) {
   return dpy == kDisplay ? "" : "another display";
 }
+#endif
 
 void record(const char* name, std::initializer_list<double> args,
             const char* text = "") {
@@ -117,7 +129,7 @@ void reset() {
   window_manager = WindowManager::kNeverRan;
   wm_states.clear();
   wm_reads = 0;
-  initial_state = NormalState;
+  initial_state = kNormalState;
   recorded.clear();
   reset_counters();
 }
@@ -213,6 +225,7 @@ void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
   record("gluOrtho2D", {left, right, bottom, top});
 }
 
+#ifndef __EMSCRIPTEN__
 Display* glXGetCurrentDisplay() {
   return fake_glut::has_display ? fake_glut::kDisplay : nullptr;
 }
@@ -345,5 +358,6 @@ int XFlush(Display*) {
   record("XFlush", {});
   return 1;
 }
+#endif  // __EMSCRIPTEN__
 
 }  // extern "C"

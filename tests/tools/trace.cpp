@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Plays a scripted game through the game's own main and callbacks, with a
-// scripted clock, and prints what the world's bits came to. Built natively
-// and as wasm, the two must print the same; run with either pacing of the
-// rests between shots, the lines of the shots must be the same.
+// Plays a scripted game through the game's own main and callbacks on the
+// stand-in GLUT, whose clock it scripts, and prints what the world's bits
+// came to. Built natively and as wasm, the two must print the same; run with
+// either pacing of the rests between shots, the lines of the shots must be
+// the same.
 //
 // Usage: trace [--seed N] [--shots N] [--start MS] [--rests busy|frame]
 //
@@ -16,49 +17,42 @@
 // Prints, per shot, a hash of the world after every tick of its drag and
 // motion (after ticks only: before its first tick, a ball that rested still
 // holds the time stamp of its last rest tick) and the world's bytes at its
-// end; then a hash over every tick of
-// the run, rests included, and the number of ticks.
+// end; then a hash over every tick of the run, rests included, and the
+// number of ticks.
 
 #include <GL/glut.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "ball.h"
-#include "geom2.h"
-
-// The game's world, as main.cpp defines it.
-extern Ball ball;
-extern Ball ball2;
-extern point2 mouse_down;
-extern point2 cur_mouse;
+#include "fake_glut.h"
+#include "world.h"
 
 namespace {
-
-std::uint32_t clock_ms = 0;
-void (*idle_cb)() = nullptr;
-void (*mouse_cb)(int, int, int, int) = nullptr;
-void (*motion_cb)(int, int) = nullptr;
 
 std::uint64_t seed = 1;
 int shots = 300;
 std::uint32_t start_ms = 0;
 bool frame_rests = false;
 
-[[noreturn]] void usage(int status) {
+// Prints the usage, to stdout when asked for it and to stderr after a bad
+// command line, and returns status.
+int usage(int status) {
   std::fprintf(status ? stderr : stdout,
                "usage: trace [--seed N] [--shots N] [--start MS] "
                "[--rests busy|frame]\n");
-  std::exit(status);
+  return status;
 }
 
-void parse(int argc, char** argv) {
+// Reads the options; returns -1 to play, else the status to exit with.
+int parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (std::strcmp(a, "--help") == 0) usage(0);
-    if (i + 1 >= argc) usage(2);
+    if (std::strcmp(a, "--help") == 0) return usage(0);
+    if (i + 1 >= argc) return usage(2);
     const char* v = argv[++i];
     if (std::strcmp(a, "--seed") == 0) {
       seed = std::strtoull(v, nullptr, 10);
@@ -70,9 +64,10 @@ void parse(int argc, char** argv) {
                (std::strcmp(v, "busy") == 0 || std::strcmp(v, "frame") == 0)) {
       frame_rests = std::strcmp(v, "frame") == 0;
     } else {
-      usage(2);
+      return usage(2);
     }
   }
+  return -1;
 }
 
 // splitmix64: the same integers on every platform. The shots draw from
@@ -112,7 +107,7 @@ Hash shot_hash;  // every tick of the current shot's drag and motion
 std::uint64_t ticks = 0;
 
 void tick(bool in_shot) {
-  idle_cb();
+  fake_glut::callbacks().idle();
   ++ticks;
   whole.add_world();
   if (in_shot) shot_hash.add_world();
@@ -125,6 +120,9 @@ int busy_step() {
   if (r < 97) return 1;
   return pick(2, 40);
 }
+
+// The clock, as the unsigned count of milliseconds it wraps as.
+std::uint32_t now() { return static_cast<std::uint32_t>(fake_glut::time()); }
 
 bool moving() { return ball.active() || ball2.active(); }
 
@@ -140,27 +138,27 @@ void play_shot(int index) {
   // arguments are evaluated differs between compilers.)
   int x = pick(-20, 520);
   int y = pick(-20, 520);
-  mouse_cb(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
   const int moves = pick(0, 5);
   for (int m = 0; m < moves; ++m) {
     for (int k = pick(0, 30); k > 0; --k) {
-      clock_ms += static_cast<std::uint32_t>(busy_step());
+      fake_glut::advance(busy_step());
       tick(true);
     }
     x = pick(-20, 520);
     y = pick(-20, 520);
-    motion_cb(x, y);
+    fake_glut::callbacks().motion(x, y);
   }
   x = pick(-20, 520);
   y = pick(-20, 520);
-  mouse_cb(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
 
   // The motion, to rest or cut short.
   const bool cut = pick(0, 5) == 0;
   const int cut_after = pick(1, 3000);
   int n = 0;
   do {
-    clock_ms += static_cast<std::uint32_t>(busy_step());
+    fake_glut::advance(busy_step());
     tick(true);
     ++n;
   } while (moving() && !(cut && n >= cut_after) && n < 2000000);
@@ -173,60 +171,35 @@ void play_shot(int index) {
 
   // The rest before the next shot: the same span either way.
   if (moving()) return;
+  const std::uint32_t rest_start = now();
   const std::uint32_t until =
-      clock_ms + static_cast<std::uint32_t>(pick(0, 2000));
-  const std::uint32_t rest_start = clock_ms;
+      rest_start + static_cast<std::uint32_t>(pick(0, 2000));
   int frame = 0;
   for (;;) {
     const std::uint32_t step =
         frame_rests ? (frame++ % 3 == 2 ? 16u : 17u)
                     : static_cast<std::uint32_t>(next(rest_rng_state) % 4 == 0);
-    if (clock_ms - rest_start + step > until - rest_start) break;
-    clock_ms += step;
+    if (now() - rest_start + step > until - rest_start) break;
+    fake_glut::advance(static_cast<int>(step));
     tick(false);
   }
-  clock_ms = until;
+  fake_glut::set_time(until);
 }
 
 }  // namespace
 
-void glutInit(int* argc, char** argv) { parse(*argc, argv); }
-void glutInitDisplayMode(unsigned int) {}
-void glutInitWindowSize(int, int) {}
-void glutInitWindowPosition(int, int) {}
-int glutCreateWindow(const char*) { return 1; }
-void glutDisplayFunc(void (*)()) {}
-void glutKeyboardFunc(void (*)(unsigned char, int, int)) {}
-void glutMouseFunc(void (*f)(int, int, int, int)) { mouse_cb = f; }
-void glutMotionFunc(void (*f)(int, int)) { motion_cb = f; }
-void glutIdleFunc(void (*f)()) { idle_cb = f; }
-void glutPostRedisplay() {}
-void glutSwapBuffers() {}
-int glutGet(GLenum query) {
-  return query == GLUT_ELAPSED_TIME ? static_cast<int>(clock_ms) : 0;
-}
-void glClearColor(GLclampf, GLclampf, GLclampf, GLclampf) {}
-void glClear(GLbitfield) {}
-void glMatrixMode(GLenum) {}
-void glLoadIdentity() {}
-void glPolygonMode(GLenum, GLenum) {}
-void glBegin(GLenum) {}
-void glEnd() {}
-void glVertex2f(GLfloat, GLfloat) {}
-void glColor3f(GLfloat, GLfloat, GLfloat) {}
-void glColor4fv(const GLfloat*) {}
-void glFlush() {}
-void gluOrtho2D(GLdouble, GLdouble, GLdouble, GLdouble) {}
-
 // The game's main has built the world and registered its callbacks.
-void glutMainLoop() {
+int run_main_loop(int argc, char** argv) {
+  initial_world();
+  const int status = parse(argc, argv);
+  if (status >= 0) return status;
+  reset_world();
+  fake_glut::set_time(start_ms);
   rng_state = seed;
   rest_rng_state = ~seed;
-  clock_ms = start_ms;
   for (int i = 0; i < shots; ++i) play_shot(i);
   std::printf("all ticks %llu hash %016llx\n",
               static_cast<unsigned long long>(ticks),
               static_cast<unsigned long long>(whole.h));
-  std::fflush(stdout);
-  std::exit(0);
+  return 0;
 }
