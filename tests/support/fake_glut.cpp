@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <utility>
 
@@ -52,11 +53,15 @@ std::vector<long> wm_states;
 std::size_t wm_reads = 0;
 const int kNormalState = 1;  // ICCCM's NormalState
 int initial_state = kNormalState;
+// Replies handed out and not yet freed; nanosleep's calls and their sum.
+long unfreed_replies = 0;
+long sleep_calls = 0;
+long long sleep_ns = 0;
 
 #ifndef __EMSCRIPTEN__
 // The atoms and the owner the window-manager stand-in answers with, and the
 // storage its answers point into.
-const Atom kWmState = 0x101;
+const Atom kWmState = kWmStateAtom;
 const Atom kWmS0 = 0x102;
 const Window kWmOwner = 0x77;
 long wm_state_storage[2];
@@ -130,10 +135,16 @@ void reset() {
   wm_states.clear();
   wm_reads = 0;
   initial_state = kNormalState;
+  unfreed_replies = 0;
+  sleep_calls = 0;
+  sleep_ns = 0;
   recorded.clear();
   reset_counters();
 }
 const Callbacks& callbacks() { return registered; }
+long unfreed() { return unfreed_replies; }
+long sleeps() { return sleep_calls; }
+long long slept_ns() { return sleep_ns; }
 
 }  // namespace fake_glut
 
@@ -294,11 +305,14 @@ Window XGetSelectionOwner(Display* dpy, Atom selection) {
              ? fake_glut::kWmOwner
              : 0;
 }
-int XGetWindowProperty(Display* dpy, Window w, Atom property, long, long, Bool,
-                       Atom, Atom* type, int* format, unsigned long* count,
-                       unsigned long* after, unsigned char** data) {
+int XGetWindowProperty(Display* dpy, Window w, Atom property, long offset,
+                       long length, Bool remove, Atom req_type, Atom* type,
+                       int* format, unsigned long* count, unsigned long* after,
+                       unsigned char** data) {
   record("XGetWindowProperty",
-         {static_cast<double>(w), static_cast<double>(property)},
+         {static_cast<double>(w), static_cast<double>(property),
+          static_cast<double>(offset), static_cast<double>(length),
+          static_cast<double>(remove), static_cast<double>(req_type)},
          fake_glut::display_note(dpy));
   using fake_glut::wm_states;
   *type = 0;
@@ -310,6 +324,7 @@ int XGetWindowProperty(Display* dpy, Window w, Atom property, long, long, Bool,
       wm_states.empty())
     return Success;
   const std::size_t i = std::min(fake_glut::wm_reads++, wm_states.size() - 1);
+  if (wm_states[i] == fake_glut::kWmStateReadFails) return BadWindow;
   if (wm_states[i] == fake_glut::kNoWmState) return Success;
   // WM_STATE: the state, then the icon window.
   fake_glut::wm_state_storage[0] = wm_states[i];
@@ -318,6 +333,7 @@ int XGetWindowProperty(Display* dpy, Window w, Atom property, long, long, Bool,
   *format = 32;
   *count = 1;
   *data = reinterpret_cast<unsigned char*>(fake_glut::wm_state_storage);
+  ++fake_glut::unfreed_replies;
   return Success;
 }
 XWMHints* XGetWMHints(Display* dpy, Window w) {
@@ -327,6 +343,7 @@ XWMHints* XGetWMHints(Display* dpy, Window w) {
   fake_glut::wm_hints_storage.flags = StateHint | InputHint;
   fake_glut::wm_hints_storage.input = True;
   fake_glut::wm_hints_storage.initial_state = fake_glut::initial_state;
+  ++fake_glut::unfreed_replies;
   return &fake_glut::wm_hints_storage;
 }
 int XSetWMHints(Display* dpy, Window w, XWMHints* hints) {
@@ -342,6 +359,7 @@ int XFree(void* data) {
   if (data != fake_glut::wm_state_storage &&
       data != &fake_glut::wm_hints_storage)
     std::abort();
+  --fake_glut::unfreed_replies;
   return 1;
 }
 Status XWithdrawWindow(Display* dpy, Window w, int screen) {
@@ -357,6 +375,14 @@ int XMapWindow(Display* dpy, Window w) {
 int XFlush(Display*) {
   record("XFlush", {});
   return 1;
+}
+// The waits for the window manager poll with nanosleep: recorded, not slept.
+int nanosleep(const struct timespec* request, struct timespec* remaining) {
+  ++fake_glut::sleep_calls;
+  fake_glut::sleep_ns +=
+      static_cast<long long>(request->tv_sec) * 1000000000 + request->tv_nsec;
+  if (remaining != nullptr) *remaining = timespec{0, 0};
+  return 0;
 }
 #endif  // __EMSCRIPTEN__
 

@@ -70,7 +70,8 @@ void set_window_attributes_fail(bool fail);
 /// no step per read, the default extension list
 /// "GLX_ARB_get_proc_address GLX_EXT_swap_control", a current context whose
 /// window attributes can be had, no window manager ever run on the display,
-/// WM_HINTS asking for NormalState, no recorded calls and both counters at 0.
+/// WM_HINTS asking for NormalState, no replies unfreed, no sleeps, no
+/// recorded calls and both counters at 0.
 void reset();
 
 /// The display's window manager and its hold on the window. kNeverRan: no
@@ -81,6 +82,19 @@ void reset();
 /// there. Until set, no window manager has run.
 enum class WindowManager { kNeverRan, kGone, kRuns };
 constexpr long kNoWmState = -1;
+/// In `states`: this read of WM_STATE fails (XGetWindowProperty answers
+/// BadWindow).
+constexpr long kWmStateReadFails = -2;
+/// The atom that XInternAtom answers for "WM_STATE".
+constexpr unsigned long kWmStateAtom = 0x101;
+/// Returns how many replies the stand-in's X calls have handed out (a
+/// property's data, a window's hints) that XFree has not yet freed.
+long unfreed();
+/// Returns how often nanosleep was called, and how long it was asked to
+/// sleep in all, since the reset. The stand-in's nanosleep records the
+/// request and returns at once.
+long sleeps();
+long long slept_ns();
 void set_window_manager(WindowManager wm, std::vector<long> states);
 /// Sets the initial state that the window's WM_HINTS ask for (GLUT sets
 /// NormalState, or IconicState under -iconic); -1: the window has no

@@ -102,12 +102,14 @@ TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
   runs.insert(runs.end(),
               {"XGetSelectionOwner", "XInternAtom", "XWithdrawWindow",
                "XGetWMHints", "XMapWindow", "XFlush"});
+  // Each wait reads WM_STATE, then sleeps 10 ms before it reads again; after
+  // 100 reads, about a second, it gives up.
+  constexpr long kGivesUp = 100;
   struct Case {
     const char* window_manager;
     WindowManager wm;
     std::vector<long> states;  // WM_STATE, read after read
-    // How often WM_STATE is read before and after the withdrawal; -1: a
-    // while, then the wait ends anyway.
+    // How often WM_STATE is read before and after the withdrawal.
     int reads_before, reads_after;
   };
   const Case cases[] = {
@@ -128,8 +130,13 @@ TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
        {kIconic, kIconic, kNone},
        1,
        2},
-      {"never sets WM_STATE", WindowManager::kRuns, {}, -1, 1},
-      {"never lets go", WindowManager::kRuns, {kNormal}, 1, -1},
+      {"never sets WM_STATE", WindowManager::kRuns, {}, kGivesUp, 1},
+      {"never lets go", WindowManager::kRuns, {kNormal}, 1, kGivesUp},
+      {"WM_STATE cannot be read: never held",
+       WindowManager::kRuns,
+       {fake_glut::kWmStateReadFails},
+       kGivesUp,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window_manager);
@@ -143,7 +150,10 @@ TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
           << call.name << " on the current display";
       if (call.name == "XGetWindowProperty") {
         ++reads;
-        EXPECT_EQ(call.args[0], kWindow) << "the window's own WM_STATE";
+        // The window's own WM_STATE, its first long, left in place.
+        const double state = fake_glut::kWmStateAtom;
+        EXPECT_EQ(call.args,
+                  (std::vector<double>{kWindow, state, 0, 1, 0, state}));
         continue;
       }
       names.push_back(call.name);
@@ -169,16 +179,16 @@ TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
     if (c.wm == WindowManager::kRuns) expected = runs;
     EXPECT_EQ(names, expected);
     const int reads_after = reads - reads_before;
-    if (c.reads_before < 0) {
-      EXPECT_GT(reads_before, 1) << "waits a while for it to take the window";
-    } else {
-      EXPECT_EQ(reads_before, c.reads_before);
-    }
-    if (c.reads_after < 0) {
-      EXPECT_GT(reads_after, 1) << "waits a while for it to let go";
-    } else {
-      EXPECT_EQ(reads_after, c.reads_after);
-    }
+    EXPECT_EQ(reads_before, c.reads_before) << "waiting for it to take hold";
+    EXPECT_EQ(reads_after, c.reads_after) << "waiting for it to let go";
+    // A sleep after every read that did not end its wait, 10 ms each.
+    const long sleeps = (c.reads_before > 0 ? c.reads_before - 1 : 0) +
+                        (c.reads_after > 0 ? c.reads_after - 1 : 0) +
+                        (c.reads_before == kGivesUp) +
+                        (c.reads_after == kGivesUp);
+    EXPECT_EQ(fake_glut::sleeps(), sleeps);
+    EXPECT_EQ(fake_glut::slept_ns(), sleeps * 10000000LL);
+    EXPECT_EQ(fake_glut::unfreed(), 0) << "every reply freed";
   }
 }
 
@@ -215,6 +225,7 @@ TEST_F(WindowClass, ComesBackShownWhateverStateItWasAskedToStartIn) {
     if (!c.set.empty()) {
       EXPECT_TRUE(mapped_after) << "set before the map";
     }
+    EXPECT_EQ(fake_glut::unfreed(), 0) << "the hints freed";
   }
 }
 
