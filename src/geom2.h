@@ -126,27 +126,52 @@ class bb2 {
         ul(llx, lly + h) {}
 
   /// Returns whether p lies strictly inside the box shrunk by buffer on every
-  /// side. A non-number coordinate or buffer is outside.
+  /// side: whether uncleared(p, buffer) is empty, asked bound by bound and
+  /// stopping at the first that fails, since every tick asks it of each
+  /// ball. A non-number coordinate or buffer is outside.
   bool in(const point2& p, float buffer) const {
     return p.x() > ll.x() + buffer && p.x() < ur.x() - buffer &&
            p.y() > ll.y() + buffer && p.y() < ur.y() - buffer;
+  }
+
+  /// All four edges, as a set for uncleared and closest_line.
+  static constexpr unsigned all_edges = 15;
+
+  /// Returns the edges (bit 0 bottom, 1 right, 2 top, 3 left) whose bound p
+  /// does not clear when the box is shrunk by buffer on every side: the
+  /// walls that a ball of radius buffer centred at p touches or has crossed.
+  /// A non-number coordinate or buffer clears no bound.
+  unsigned uncleared(const point2& p, float buffer) const {
+    return (p.y() > ll.y() + buffer ? 0u : 1u) |
+           (p.x() < ur.x() - buffer ? 0u : 2u) |
+           (p.y() < ur.y() - buffer ? 0u : 4u) |
+           (p.x() > ll.x() + buffer ? 0u : 8u);
   }
 
   /// Returns the edge (counter-clockwise) whose line lies nearest to p,
   /// trying bottom, right, top, left and keeping the earlier on a tie.
   /// When no distance wins, as for a non-number p, both points are origins.
   std::pair<point2, point2> closest_line(const point2& p) const {
+    return closest_line(p, all_edges);
+  }
+
+  /// Returns, of the edges in `edges` (bits as for uncleared), the one whose
+  /// line lies nearest to p, as closest_line(p) chooses among all four.
+  /// When none is given or no distance wins, both points are origins.
+  std::pair<point2, point2> closest_line(const point2& p,
+                                         unsigned edges) const {
     // Each edge is both measured and returned as its two stored corners,
     // taken counter-clockwise.
-    const std::pair<point2, point2> edges[4] = {
+    const std::pair<point2, point2> all[4] = {
         {ll, lr}, {lr, ur}, {ur, ul}, {ul, ll}};
     std::pair<point2, point2> best;
     float best_distance = std::numeric_limits<float>::max();
-    for (const std::pair<point2, point2>& edge : edges) {
-      const float d = distance(p, edge.first, edge.second);
+    for (unsigned i = 0; i < 4; ++i) {
+      if (!(edges & (1u << i))) continue;
+      const float d = distance(p, all[i].first, all[i].second);
       if (d < best_distance) {
         best_distance = d;
-        best = edge;
+        best = all[i];
       }
     }
     return best;

@@ -5,7 +5,6 @@
 #include <GL/glut.h>
 
 #include <cstdlib>
-#include <limits>
 #include <utility>
 
 #include "ball.h"
@@ -21,13 +20,8 @@ const double vel_f = 0.004;
 const int window_width = 500;
 const int window_height = 500;
 
-// The table, in table units: its lower-left corner and its side.
-const float table_left = -100;
-const float table_bottom = -100;
-const float table_side = 200;
-
 // The world, built before main and so before GLUT.
-bb2 bb(table_left, table_bottom, table_side, table_side);
+bb2 bb(-100, -100, 200, 200);
 point2 mouse_down;  // press position in pixels; the origin means no drag
 point2 cur_mouse;   // latest pointer position of the drag, in pixels
 Ball ball(point2(-50, -50), color(1, 1, 1));
@@ -105,56 +99,22 @@ void mousemotion(int x, int y) {
   glutPostRedisplay();
 }
 
-// bb's corners, computed as bb2 computes them, counter-clockwise from the
-// lower left.
-static const point2 table_ll(table_left, table_bottom);
-static const point2 table_lr(table_left + table_side, table_bottom);
-static const point2 table_ur(table_left + table_side,
-                             table_bottom + table_side);
-static const point2 table_ul(table_left, table_bottom + table_side);
-
-// Returns the wall that a ball not clear of every wall is mirrored about: of
-// the walls whose bound its centre does not clear, the one nearest to its
-// last good position, measured as bb.closest_line measures and with its ties
-// broken the same way (bottom, right, top, left).
-//
-// Only a crossed wall can turn the ball back. Near a corner the edge nearest
-// to the last good position may be the other wall; mirroring about that one
-// keeps the component that carried the ball over, so every following tick
-// takes it over the same wall and sends it back again, and the ball stands
-// pinned there until it has slowed to rest. A centre past two walls at once
-// turns from the nearer; its next step takes it over the other, which turns
-// it in turn. A non-number centre clears no bound, so every edge is a
-// candidate, as in closest_line.
-static std::pair<point2, point2> crossed_wall(const Ball& b) {
-  const point2& p = b.pos();
-  const float r = b.radius();
-  struct Wall {
-    std::pair<point2, point2> edge;
-    bool crossed;
-  };
-  const Wall walls[] = {{{table_ll, table_lr}, !(p.y() > table_ll.y() + r)},
-                        {{table_lr, table_ur}, !(p.x() < table_ur.x() - r)},
-                        {{table_ur, table_ul}, !(p.y() < table_ur.y() - r)},
-                        {{table_ul, table_ll}, !(p.x() > table_ll.x() + r)}};
-  std::pair<point2, point2> best;
-  float best_distance = std::numeric_limits<float>::max();
-  for (const Wall& w : walls) {
-    if (!w.crossed) continue;
-    const float d = distance(b.last_good_pos(), w.edge.first, w.edge.second);
-    if (d < best_distance) {
-      best_distance = d;
-      best = w.edge;
-    }
-  }
-  return best;
-}
-
 // Mirrors a ball off a wall it crossed and sends it back to its last good
 // position, when it is not clear of every wall. Returns whether it did.
+//
+// Of the walls it crossed, the one nearest to its last good position is the
+// mirror. Only a crossed wall can turn the ball back: near a corner the edge
+// nearest to the last good position may be the other wall, and mirroring
+// about that one keeps the component that carried the ball over, so every
+// following tick takes it over the same wall and sends it back again, and
+// the ball stands pinned there until it has slowed to rest. A centre past
+// two walls at once turns from the nearer; its next step takes it over the
+// other, which turns it in turn. A non-number centre clears no bound, so
+// every edge is a candidate.
 static bool bounce_off_walls(Ball& b) {
   if (bb.in(b.pos(), b.radius())) return false;
-  const std::pair<point2, point2> line = crossed_wall(b);
+  const std::pair<point2, point2> line =
+      bb.closest_line(b.last_good_pos(), bb.uncleared(b.pos(), b.radius()));
   const vec2 v = reflection(b.vec(), line.first, line.second);
   b.set_velocity(v);
   b.revert_pos();

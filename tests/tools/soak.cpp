@@ -37,14 +37,8 @@ const double kDeceleration = 0.0002;
 // still: a bounce or a contact holds it for one, a crowded corner a few.
 const int kMostStillTicks = 40;
 
-// The walls whose bound a ball's centre at p does not clear, as bits:
+// The walls that velocity v leads away from, as bits like bb2::uncleared's:
 // bottom, right, top, left.
-unsigned Crossed(const point2& p, float r) {
-  return (p.y() > -100 + r ? 0u : 1u) | (p.x() < 100 - r ? 0u : 2u) |
-         (p.y() < 100 - r ? 0u : 4u) | (p.x() > -100 + r ? 0u : 8u);
-}
-
-// The walls that velocity v leads away from, as bits like Crossed's.
 unsigned LeavesFrom(const vec2& v) {
   return (v.y() > 0 ? 1u : 0u) | (v.x() < 0 ? 2u : 0u) | (v.y() < 0 ? 4u : 0u) |
          (v.x() > 0 ? 8u : 0u);
@@ -134,7 +128,8 @@ class Soak {
       fake_glut::advance(1);
     }
     const int clock_before = fake_glut::time();
-    const unsigned crossed[2] = {WallsAhead(0), WallsAhead(1)};
+    unsigned crossed[2];
+    WallsAhead(crossed);
     const point2 from[2] = {ball.pos(), ball2.pos()};
     idle();
     ++ticks_;
@@ -143,19 +138,18 @@ class Soak {
     if (ok_) CheckPlay(crossed, from, fake_glut::time() != clock_before);
   }
 
-  // The walls ball k crosses in the coming tick's motion step, unless the
-  // step ends in a contact: the tick's first two steps played on copies,
+  // The walls each ball crosses in the coming tick's motion step, none when
+  // the step ends in a contact: the tick's first two steps played on copies,
   // with the clock put back so the tick reads what it would have read.
-  static unsigned WallsAhead(int k) {
+  static void WallsAhead(unsigned crossed[2]) {
     const int clock = fake_glut::time();
     Ball cue = ball, object = ball2;
     cue.update();
     object.update();
     const bool contact = cue.update(&object);
     fake_glut::set_time(static_cast<std::uint32_t>(clock));
-    if (contact) return 0;
-    const Ball& b = k == 0 ? cue : object;
-    return bb.in(b.pos(), b.radius()) ? 0u : Crossed(b.pos(), b.radius());
+    crossed[0] = contact ? 0u : bb.uncleared(cue.pos(), cue.radius());
+    crossed[1] = contact ? 0u : bb.uncleared(object.pos(), object.radius());
   }
 
   // A bounce turns a ball away from the wall it crossed, or at a corner

@@ -205,4 +205,56 @@ TEST(OblongBox, InsideIsStrictlyWithinItsOwnWidthAndHeight) {
   }
 }
 
+// Which bounds a point fails to clear, each edge on its own: on the bound
+// counts as not cleared, as for in().
+TEST(OblongBox, UnclearedNamesEachBoundThePointDoesNotClear) {
+  const bb2 box(0, 50, 10, 20);
+  constexpr unsigned kBottom = 1, kRight = 2, kTop = 4, kLeft = 8;
+  struct Case {
+    float x, y, buffer;
+    unsigned edges;
+  };
+  const Case cases[] = {
+      {5, 60, 2, 0},
+      {5, 52, 2, kBottom},
+      {8, 60, 2, kRight},
+      {5, 68, 2, kTop},
+      {2, 60, 2, kLeft},
+      {9, 51, 2, kBottom | kRight},
+      {-1, 80, 2, kTop | kLeft},
+      {60, 5, 0, kBottom | kRight},   // x and y swapped: outside
+      {kNaN, 60, 2, kRight | kLeft},  // only the bounds on x
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x << ", " << c.y << ") buffer " << c.buffer);
+    EXPECT_EQ(box.uncleared(point2(c.x, c.y), c.buffer), c.edges);
+  }
+}
+
+// The nearest of the edges asked for, ties to the earlier; none asked: two
+// origins.
+TEST(OblongBox, NearestOfTheEdgesAskedFor) {
+  const bb2 box(0, 50, 10, 20);
+  const point2 ll(0, 50), lr(10, 50), ur(10, 70), ul(0, 70);
+  struct Case {
+    float x, y;
+    unsigned edges;
+    Edge edge;
+  };
+  const Case cases[] = {
+      {1, 52, bb2::all_edges, {ul, ll}},  // 1 from the left, 2 from the bottom
+      {1, 52, 1 | 4, {ll, lr}},           // bottom and top only
+      {1, 52, 4, {ur, ul}},               // the top alone, however far
+      {9, 51, 2 | 1, {ll, lr}},           // right 1, bottom 1: a tie
+      {5, 60, 0, {point2(), point2()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x << ", " << c.y << ") edges " << c.edges);
+    EXPECT_TRUE(IsEdge(box.closest_line(point2(c.x, c.y), c.edges),
+                       c.edge.first, c.edge.second));
+  }
+}
+
 }  // namespace
