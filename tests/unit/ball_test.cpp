@@ -234,6 +234,16 @@ TEST_F(BallTest, OneLongStepPastZeroLeavesTheBallInPlaceAtRest) {
   EXPECT_EQ(peek(b).t, 5000);
 }
 
+// Returns a ball put at (1, 2), its last good position too, with velocity v
+// and acceleration a, after one motion step of ms milliseconds.
+Ball StandingAtOneTwoAfterAStep(vec2 v, vec2 a, int ms) {
+  Ball b(point2(), kWhite);
+  place(b, point2(1, 2), point2(1, 2), v, a);
+  fake_glut::advance(ms);
+  b.update();
+  return b;
+}
+
 TEST_F(BallTest, StepThatBringsAComponentExactlyToZeroBringsRest) {
   // Each velocity is four milliseconds of its deceleration, so the step of
   // 4 ms lands on exactly zero (scaling by 4 is exact). The sign goes from
@@ -255,10 +265,7 @@ TEST_F(BallTest, StepThatBringsAComponentExactlyToZeroBringsRest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.along);
     reset_world();
-    Ball b(point2(), kWhite);
-    place(b, point2(1, 2), point2(1, 2), c.v, c.a);
-    fake_glut::advance(4);
-    b.update();
+    Ball b = StandingAtOneTwoAfterAStep(c.v, c.a, 4);
     const BallState s = peek(b);
     EXPECT_FALSE(b.active());
     EXPECT_TRUE(IsVec(s.a, 0.0f, 0.0f)) << "deceleration cleared";
@@ -324,10 +331,7 @@ TEST_F(BallTest, NonNumberComponentCountsAsZeroInTheRestTest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset_world();
-    Ball b(point2(), kWhite);
-    place(b, point2(1, 2), point2(1, 2), c.v, c.a);
-    fake_glut::advance(1);
-    b.update();
+    const Ball b = StandingAtOneTwoAfterAStep(c.v, c.a, 1);
     const BallState s = peek(b);
     EXPECT_EQ(b.active(), !c.rests);
     EXPECT_EQ(s.v.y(), c.vy);
