@@ -154,8 +154,9 @@ done
 # installs what they need (setup.sh web, npm ci) and prints the stage's line.
 if ((web)); then
   stage=web
+  # On a failure web.sh names the step and shows the end of its log.
   web_line=$(scripts/web.sh --test 2>"$logs/web-stage.log") ||
-    fail web "$logs/web.log"
+    fail web "$logs/web-stage.log"
   echo "$web_line"
   web_count=$(sed -n 's/.*; \([0-9]*\) tests passed in .*/\1/p' <<<"$web_line")
   passed=$((passed + web_count))

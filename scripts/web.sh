@@ -16,7 +16,7 @@ mode=build
 port=8000
 while (($#)); do
   case $1 in
-    --help) echo "$usage"; exit 0 ;;
+    --help) show_usage ;;
     --serve)
       mode=serve
       if [[ ${2:-} =~ ^[0-9]+$ ]]; then
@@ -33,14 +33,10 @@ done
 cd "$root"
 site=$root/build/web/site
 log=$logs/web.log
-mkdir -p "$logs"
-: >"$log"
 start=$SECONDS
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-quietly "$log" scripts/setup.sh web
-quietly "$log" cmake --preset web
-quietly "$log" cmake --build --preset web
+quietly "$logs/web-setup.log" scripts/setup.sh web
+build_preset "$log" web
 built=$((SECONDS - start))
 
 case $mode in
