@@ -184,51 +184,44 @@ TEST(OblongBox, CornersComeFromTheLowerLeftCornerWidthAndHeight) {
   }
 }
 
+// Inside means clearing every bound strictly; each bound that a point does
+// not clear is named on its own, on the bound counting as not cleared.
 TEST(OblongBox, InsideIsStrictlyWithinItsOwnWidthAndHeight) {
-  const bb2 box(0, 50, 10, 20);
-  struct Case {
-    float x, y, buffer;
-    bool inside;
-  };
-  const Case cases[] = {
-      {5, 60, 2, true},         {2.5f, 60, 2, true},      {2, 60, 2, false},
-      {7.5f, 60, 2, true},      {8, 60, 2, false},        {5, 52.5f, 2, true},
-      {5, 52, 2, false},        {5, 67.5f, 2, true},      {5, 68, 2, false},
-      {5, 65, 2, true},         {15, 55, 2, false},       {0, 60, 0, false},
-      {10, 60, 0, false},       {5, 50, 0, false},        {5, 70, 0, false},
-      {9.99f, 69.99f, 0, true}, {0.01f, 50.01f, 0, true}, {60, 5, 0, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "(" << c.x << ", " << c.y << ") buffer " << c.buffer);
-    EXPECT_EQ(box.in(point2(c.x, c.y), c.buffer), c.inside);
-  }
-}
-
-// Which bounds a point fails to clear, each edge on its own: on the bound
-// counts as not cleared, as for in().
-TEST(OblongBox, UnclearedNamesEachBoundThePointDoesNotClear) {
   const bb2 box(0, 50, 10, 20);
   constexpr unsigned kBottom = 1, kRight = 2, kTop = 4, kLeft = 8;
   struct Case {
     float x, y, buffer;
-    unsigned edges;
+    unsigned uncleared;  // inside when none
   };
   const Case cases[] = {
       {5, 60, 2, 0},
-      {5, 52, 2, kBottom},
-      {8, 60, 2, kRight},
-      {5, 68, 2, kTop},
+      {2.5f, 60, 2, 0},
       {2, 60, 2, kLeft},
+      {7.5f, 60, 2, 0},
+      {8, 60, 2, kRight},
+      {5, 52.5f, 2, 0},
+      {5, 52, 2, kBottom},
+      {5, 67.5f, 2, 0},
+      {5, 68, 2, kTop},
+      {5, 65, 2, 0},
+      {15, 55, 2, kRight},
+      {0, 60, 0, kLeft},
+      {10, 60, 0, kRight},
+      {5, 50, 0, kBottom},
+      {5, 70, 0, kTop},
+      {9.99f, 69.99f, 0, 0},
+      {0.01f, 50.01f, 0, 0},
+      {60, 5, 0, kBottom | kRight},  // x and y swapped: outside
       {9, 51, 2, kBottom | kRight},
       {-1, 80, 2, kTop | kLeft},
-      {60, 5, 0, kBottom | kRight},   // x and y swapped: outside
       {kNaN, 60, 2, kRight | kLeft},  // only the bounds on x
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "(" << c.x << ", " << c.y << ") buffer " << c.buffer);
-    EXPECT_EQ(box.uncleared(point2(c.x, c.y), c.buffer), c.edges);
+    const point2 p(c.x, c.y);
+    EXPECT_EQ(box.in(p, c.buffer), c.uncleared == 0);
+    EXPECT_EQ(box.uncleared(p, c.buffer), c.uncleared);
   }
 }
 
