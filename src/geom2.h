@@ -162,16 +162,19 @@ class bb2 {
                                          unsigned edges) const {
     // Each edge is both measured and returned as its two stored corners,
     // taken counter-clockwise.
-    const std::pair<point2, point2> all[4] = {
+    const std::pair<point2, point2> all[] = {
         {ll, lr}, {lr, ur}, {ur, ul}, {ul, ll}};
     std::pair<point2, point2> best;
     float best_distance = std::numeric_limits<float>::max();
-    for (unsigned i = 0; i < 4; ++i) {
-      if (!(edges & (1u << i))) continue;
-      const float d = distance(p, all[i].first, all[i].second);
+    unsigned bit = 1;
+    for (const std::pair<point2, point2>& edge : all) {
+      const bool asked = edges & bit;
+      bit <<= 1;
+      if (!asked) continue;
+      const float d = distance(p, edge.first, edge.second);
       if (d < best_distance) {
         best_distance = d;
-        best = all[i];
+        best = edge;
       }
     }
     return best;
