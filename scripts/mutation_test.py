@@ -28,7 +28,8 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "mutation"
 SOURCES = ["src/geom2.h", "src/ball.cpp", "src/ball.h", "src/main.cpp",
-           "src/window_system.cpp", "src/color.h", "src/common.h"]
+           "src/clock.cpp", "src/window_system.cpp", "src/color.h",
+           "src/common.h"]
 
 # Operator swaps, applied to one occurrence at a time.
 SWAPS = [
@@ -46,10 +47,10 @@ SWAPS = [
 # Hand-made reorderings of single-precision arithmetic, each rounding
 # differently from the code for some inputs.
 REORDERS = [
-    ("src/main.cpp", "p.x() / static_cast<float>(window_width) * 200.0f",
-     "p.x() * 200.0f / static_cast<float>(window_width)"),
-    ("src/main.cpp", "p.y() / static_cast<float>(window_height) * 200.0f",
-     "p.y() * (200.0f / static_cast<float>(window_height))"),
+    ("src/main.cpp", "p.x() / static_cast<float>(window_width) * table_size",
+     "p.x() * table_size / static_cast<float>(window_width)"),
+    ("src/main.cpp", "p.y() / static_cast<float>(window_height) * table_size",
+     "p.y() * (table_size / static_cast<float>(window_height))"),
     ("src/main.cpp", "start + (win2obj(cur_mouse) - win2obj(mouse_down))",
      "(start + (win2obj(cur_mouse) - point2())) + (vec2() - (win2obj(mouse_down) - point2()))"),
     ("src/main.cpp", "(v * len) * static_cast<float>(vel_f)",

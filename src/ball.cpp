@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ball.h"
 
-#include <GL/glut.h>
+#include <GL/gl.h>
 
 #include <cmath>
 #include <cstdint>
 
+#include "clock.h"
 #include "common.h"
 
-// Deceleration, in table units per millisecond squared, along the unit
-// vector of a new velocity.
 const double acc_f = -0.0002;
 
 namespace {
@@ -22,8 +21,8 @@ int sign(T value) {
   return 0;
 }
 
-// Returns the GLUT clock: milliseconds since glutInit, wrapping as an int.
-int now() { return glutGet(GLUT_ELAPSED_TIME); }
+// Returns the game's clock: milliseconds since glutInit, wrapping as an int.
+int now() { return clock_now(); }
 
 // Returns the milliseconds from the reading since to the reading until as a
 // float. The difference is taken modulo 2^32 first, so it is exact at any

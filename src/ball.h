@@ -5,6 +5,10 @@
 #include "color.h"
 #include "geom2.h"
 
+/// Deceleration, in table units per millisecond squared, along the unit
+/// vector of a new velocity; used as its single-precision value.
+extern const double acc_f;
+
 // One ball on the table: a disc that slides under constant deceleration,
 // with a last good position to fall back to after a wall or a contact.
 class Ball {

@@ -19,6 +19,34 @@ extern point2 cur_mouse;
 /// The white cue ball and the red object ball.
 extern Ball ball;
 extern Ball ball2;
+/// Shot speed, in table units per millisecond, per window pixel of drag.
+extern const double vel_f;
+/// The window size, in pixels, that the pixel mapping assumes.
+extern const int window_width;
+extern const int window_height;
+/// The table's lower-left corner (both coordinates) and side, in table units.
+extern const float table_min;
+extern const float table_size;
+
+/// The last millisecond of the clock whose tick has run. The idle callback
+/// runs one tick for each millisecond after it up to the clock's reading.
+extern int ticked_ms;
+
+/// What one tick did, for the tools that watch play.
+struct TickEvents {
+  /// Where each ball's motion step took it (the cue ball, then the object
+  /// ball), before a contact or a wall sent it back.
+  point2 stepped[2];
+  /// Whether the balls touched: both then went back.
+  bool contact = false;
+  /// For each ball, the walls whose bounds its centre did not clear, as
+  /// bb2::uncleared gives them; nonzero when it bounced off a wall.
+  unsigned crossed[2] = {0, 0};
+};
+
+/// Called with what each tick did, after every tick that catch_up runs; the
+/// game leaves it null, the tools that watch play set it.
+extern void (*tick_watch)(const TickEvents& what);
 
 point2 win2obj(const point2& p);
 void init();
@@ -27,6 +55,13 @@ void keyboard(unsigned char key, int x, int y);
 void hit(const point2& P, const point2& Q);
 void mouse(int button, int state, int x, int y);
 void mousemotion(int x, int y);
+/// One tick of the world at the clock's present moment: both balls' motion
+/// steps, the contact, the walls, the commit and the redraw request.
+TickEvents tick();
+/// Runs tick() once for every millisecond after ticked_ms up to the clock's
+/// reading, the clock held at each; when both balls rest where they were
+/// last found clear, skips to the reading instead.
+void catch_up();
 void idle();
 
 #endif  // TUMBRIX_GAME_H

@@ -4,10 +4,12 @@
 
 #include <GL/glut.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 #include "ball.h"
+#include "clock.h"
 #include "color.h"
 #include "game.h"
 #include "geom2.h"
@@ -20,17 +22,26 @@ const double vel_f = 0.004;
 const int window_width = 500;
 const int window_height = 500;
 
+// The table's lower-left corner and its side, in table units. The window
+// shows exactly the table, so its walls are the window's edges.
+const float table_min = -100.0f;
+const float table_size = 200.0f;
+
 // The world, built before main and so before GLUT.
-bb2 bb(-100, -100, 200, 200);
+bb2 bb(table_min, table_min, table_size, table_size);
 point2 mouse_down;  // press position in pixels; the origin means no drag
 point2 cur_mouse;   // latest pointer position of the drag, in pixels
 Ball ball(point2(-50, -50), color(1, 1, 1));
 Ball ball2(point2(), color(1, 0, 0));
+int ticked_ms = 0;
+void (*tick_watch)(const TickEvents& what) = nullptr;
 
 // Maps a window pixel position (origin at the lower left) to table units.
 point2 win2obj(const point2& p) {
-  const float x = p.x() / static_cast<float>(window_width) * 200.0f - 100.0f;
-  const float y = p.y() / static_cast<float>(window_height) * 200.0f - 100.0f;
+  const float x =
+      p.x() / static_cast<float>(window_width) * table_size + table_min;
+  const float y =
+      p.y() / static_cast<float>(window_height) * table_size + table_min;
   return point2(x, y);
 }
 
@@ -39,7 +50,8 @@ void init() {
   glClearColor(0.0f, 0.7f, 0.0f, 1.0f);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluOrtho2D(-100, 100, -100, 100);
+  gluOrtho2D(table_min, table_min + table_size, table_min,
+             table_min + table_size);
   glMatrixMode(GL_MODELVIEW);
 }
 
@@ -86,9 +98,13 @@ void mouse(int button, int state, int x, int y) {
     mouse_down = p;
     cur_mouse = mouse_down;
   } else if (state == GLUT_UP) {
+    // The shot starts from the present: the ticks owed up to now run first,
+    // so that it never starts inside a gap the idle callback has yet to fill.
+    catch_up();
     const point2 mouse_up = p;
     hit(mouse_up, mouse_down);
     mouse_down = point2();
+    glutIdleFunc(idle);
   }
 }
 
@@ -100,7 +116,8 @@ void mousemotion(int x, int y) {
 }
 
 // Mirrors a ball off a wall it crossed and sends it back to its last good
-// position, when it is not clear of every wall. Returns whether it did.
+// position, when it is not clear of every wall. Returns the walls whose
+// bounds its centre did not clear (bb2::uncleared), 0 when it was clear.
 //
 // Of the walls it crossed, the one nearest to its last good position is the
 // mirror. Only a crossed wall can turn the ball back: near a corner the edge
@@ -111,26 +128,36 @@ void mousemotion(int x, int y) {
 // two walls at once turns from the nearer; its next step takes it over the
 // other, which turns it in turn. A non-number centre clears no bound, so
 // every edge is a candidate.
-static bool bounce_off_walls(Ball& b) {
-  if (bb.in(b.pos(), b.radius())) return false;
+static unsigned bounce_off_walls(Ball& b) {
+  if (bb.in(b.pos(), b.radius())) return 0;
+  const unsigned crossed = bb.uncleared(b.pos(), b.radius());
   const std::pair<point2, point2> line =
-      bb.closest_line(b.last_good_pos(), bb.uncleared(b.pos(), b.radius()));
+      bb.closest_line(b.last_good_pos(), crossed);
   const vec2 v = reflection(b.vec(), line.first, line.second);
   b.set_velocity(v);
   b.revert_pos();
-  return true;
+  return crossed;
 }
 
-// One simulation tick: motion, contact, walls, commit, redraw.
-void idle() {
+TickEvents tick() {
+  TickEvents what;
   ball.update();
   ball2.update();
+  what.stepped[0] = ball.pos();
+  what.stepped[1] = ball2.pos();
 
-  bool update = !ball.update(&ball2);
+  // The cue ball strikes while it moves, whatever the object ball does. At
+  // rest it does not: a contact takes the striking ball's velocity, and a
+  // striker without one would stop a rolling object ball dead beside it.
+  // The object ball that runs into a cue ball at rest strikes it instead.
+  what.contact = ball.active() ? ball.update(&ball2) : ball2.update(&ball);
+  bool update = !what.contact;
   bool update2 = update;
 
-  if (bounce_off_walls(ball)) update = false;
-  if (bounce_off_walls(ball2)) update2 = false;
+  what.crossed[0] = bounce_off_walls(ball);
+  what.crossed[1] = bounce_off_walls(ball2);
+  if (what.crossed[0] != 0) update = false;
+  if (what.crossed[1] != 0) update2 = false;
 
   // A last good position must stay clear of the other ball too. When only
   // one ball commits, the other has gone back to its last good position,
@@ -149,6 +176,38 @@ void idle() {
   if (update2) ball2.update_last_good_pos();
 
   if (ball.active() || ball2.active()) glutPostRedisplay();
+  return what;
+}
+
+// Whether a tick would change nothing but the balls' time stamps: both rest
+// where they were last found clear, and so apart and inside the table.
+static bool settled(const Ball& b) {
+  return !b.active() && b.pos().x() == b.last_good_pos().x() &&
+         b.pos().y() == b.last_good_pos().y();
+}
+
+void catch_up() {
+  const int reading = clock_reading();
+  while (ticked_ms != reading) {
+    if (settled(ball) && settled(ball2)) {
+      ticked_ms = reading;
+      break;
+    }
+    // The next millisecond, counted across the int clock's wrap.
+    ticked_ms = static_cast<int>(static_cast<std::uint32_t>(ticked_ms) + 1u);
+    clock_hold(ticked_ms);
+    const TickEvents what = tick();
+    clock_release();
+    if (tick_watch != nullptr) tick_watch(what);
+  }
+}
+
+// The idle callback: the ticks owed up to the clock's reading. Once both
+// balls rest it takes itself off, and GLUT sleeps until an event comes; the
+// release that shoots puts it back.
+void idle() {
+  catch_up();
+  if (settled(ball) && settled(ball2)) glutIdleFunc(nullptr);
 }
 
 int main(int argc, char** argv) {
@@ -157,15 +216,11 @@ int main(int argc, char** argv) {
   glutInitWindowSize(window_width, window_height);
   glutInitWindowPosition(0, 0);
   glutCreateWindow("Tumbrix");
-  // Two requests GLUT cannot make. The window's class: GLUT maps the window
-  // before it returns and sets none, so it goes on before the first frame and
-  // in a way the window manager sees (a per-application rule, the desktop
-  // entry's StartupWMClass). And swaps that do not wait for the display's
-  // refresh: motion steps follow the time between ticks, and a bounce or a
-  // contact sends a ball back one step, so ticks held to a 60 Hz refresh
-  // would turn balls short of the walls and let them pass through each other.
+  // The window's class, which GLUT cannot set: GLUT maps the window before
+  // it returns and sets none, so it goes on before the first frame and in a
+  // way the window manager sees (a per-application rule, the desktop entry's
+  // StartupWMClass).
   set_window_class();
-  request_unsynced_swaps();
   glutDisplayFunc(display);
   glutKeyboardFunc(keyboard);
   glutMouseFunc(mouse);

@@ -3,14 +3,9 @@
 #define TUMBRIX_WINDOW_SYSTEM_H
 
 // Glue between the window GLUT made and the X window system, kept apart so
-// that the X headers and their macros stay out of the game's code. Both
-// calls need the window's GL context to be current (right after
-// glutCreateWindow) and do nothing when what they need is missing.
-
-/// Asks the GL not to wait for the display's refresh when it swaps buffers
-/// (swap interval 0), through GLX_EXT_swap_control when the window's screen
-/// lists it, else through GLX_MESA_swap_control.
-void request_unsynced_swaps();
+// that the X headers and their macros stay out of the game's code. The call
+// needs the window's GL context to be current (right after glutCreateWindow)
+// and does nothing when what it needs is missing.
 
 /// Sets the window's WM_CLASS to "tumbrix", "Tumbrix", which the desktop
 /// entry names as its StartupWMClass, in a way that a window manager sees.

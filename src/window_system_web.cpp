@@ -3,6 +3,4 @@
 // pacing, so there is nothing to ask of a window system.
 #include "window_system.h"
 
-void request_unsynced_swaps() {}
-
 void set_window_class() {}

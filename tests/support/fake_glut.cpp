@@ -29,6 +29,8 @@ int step_per_read = 0;
 long reads = 0;
 long redraws = 0;
 Callbacks registered;
+// The callbacks as they stood when main entered glutMainLoop.
+Callbacks at_main_loop_callbacks;
 int* saved_argc = nullptr;
 char** saved_argv = nullptr;
 // The default list lives in a buffer of its own: a string literal could
@@ -139,6 +141,7 @@ void reset() {
   sleep_calls = 0;
   sleep_ns = 0;
   recorded.clear();
+  registered = at_main_loop_callbacks;
   reset_counters();
 }
 const Callbacks& callbacks() { return registered; }
@@ -195,6 +198,7 @@ void glutIdleFunc(void (*f)()) {
 void glutMainLoop() {
   record("glutMainLoop", {});
   fake_glut::at_main_loop = fake_glut::recorded;
+  fake_glut::at_main_loop_callbacks = fake_glut::registered;
   fake_glut::recorded.clear();
   std::exit(run_main_loop(*fake_glut::saved_argc, fake_glut::saved_argv));
 }

@@ -66,7 +66,8 @@ void set_current_context(bool display, bool drawable);
 void set_window_attributes_fail(bool fail);
 
 /// Puts everything the stand-in holds back as at program start, except what
-/// main left behind (its startup calls and callbacks): the clock at 0 with
+/// main left behind (its startup calls, and the callbacks as main registered
+/// them, which come back so): the clock at 0 with
 /// no step per read, the default extension list
 /// "GLX_ARB_get_proc_address GLX_EXT_swap_control", a current context whose
 /// window attributes can be had, no window manager ever run on the display,
@@ -101,7 +102,8 @@ void set_window_manager(WindowManager wm, std::vector<long> states);
 /// WM_HINTS. Until set, NormalState.
 void set_initial_state(int state);
 
-/// The callbacks as main registered them.
+/// The callbacks as they are registered now (the game takes its idle callback
+/// off at rest and puts it back with a shot).
 struct Callbacks {
   void (*display)() = nullptr;
   void (*keyboard)(unsigned char, int, int) = nullptr;

@@ -87,10 +87,12 @@ struct WorldSnapshot {
   BallState object;
   point2 down;
   point2 drag;
+  int ticked;
 
   /// Returns the world as it stands.
   static WorldSnapshot take() {
-    return WorldSnapshot{peek(ball), peek(ball2), mouse_down, cur_mouse};
+    return WorldSnapshot{peek(ball), peek(ball2), mouse_down, cur_mouse,
+                         ticked_ms};
   }
   /// Puts the world back as it was when taken.
   void restore() const {
@@ -98,6 +100,7 @@ struct WorldSnapshot {
     poke(ball2, object);
     mouse_down = down;
     cur_mouse = drag;
+    ticked_ms = ticked;
   }
 };
 

@@ -26,10 +26,6 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
                                              "XFlush",
                                              "XGetWindowAttributes",
                                              "XInternAtom",
-                                             "XGetWindowAttributes",
-                                             "glXQueryExtensionsString",
-                                             "glXGetProcAddressARB",
-                                             "glXSwapIntervalEXT",
                                              "glutDisplayFunc",
                                              "glutKeyboardFunc",
                                              "glutMouseFunc",
@@ -53,9 +49,8 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   EXPECT_EQ(first(calls, "glutCreateWindow")->text, "Tumbrix");
   EXPECT_EQ(first(calls, "XSetClassHint")->text, "tumbrix/Tumbrix")
       << "the window's WM_CLASS";
-  EXPECT_EQ(first(calls, "glXSwapIntervalEXT")->args,
-            (std::vector<double>{fake_glut::kWindow, 0}))
-      << "swap interval 0 on the window, asked once";
+  EXPECT_EQ(first(calls, "glXSwapIntervalEXT"), nullptr)
+      << "swaps follow the display";
   EXPECT_EQ(first(calls, "glClearColor")->args,
             (std::vector<double>{0, 0.7f, 0, 1}));
   const std::vector<Call> modes = named(calls, "glMatrixMode");
@@ -365,7 +360,7 @@ TEST_F(Cue, OtherButtonsAndStatesChangeNothing) {
   EXPECT_EQ(fake_glut::clock_reads(), 0);
 }
 
-// The simulation tick, idle().
+// The simulation tick, tick(), and the idle callback that runs it.
 class Tick : public WorldTest {
  protected:
   // Runs one tick one millisecond later.
@@ -377,8 +372,8 @@ class Tick : public WorldTest {
 
 TEST_F(Tick, BothBallsAtRestChangeNothingAndRequestNoRedraw) {
   fake_glut::advance(500);
-  idle();
-  idle();
+  tick();
+  tick();
   for (const Ball* b : {&ball, &ball2}) {
     EXPECT_FALSE(b->active());
     EXPECT_TRUE(
@@ -582,7 +577,7 @@ TEST_F(Tick, StepsAndWallsTakeTheCueBallFirstUnderAClockThatMovesAtEveryRead) {
     place(ball2, c.object.pos, c.object.last_good, c.object.v);
     fake_glut::set_time(10);
     fake_glut::set_step_per_read(1);
-    idle();
+    tick();
     const struct {
       const char* which;
       const BallState s;

@@ -56,20 +56,21 @@ TEST(Uptime, AShotEndsBitForBitWhereItEndsFromClockZero) {
 
 TEST(Uptime, TheShotFromClockZeroEndsWhereItAlwaysHas) {
   // Pinned from the game as it ran while spans were differences of float
-  // readings: in the first 2^24 ms both ways of taking a span agree.
+  // readings and ticks came every millisecond: in the first 2^24 ms both
+  // ways of taking a span agree. However late the idle callback comes, each
+  // millisecond gets its tick, so every pace ends the shot there.
   struct Case {
     int step_ms;
-    long ticks;
-    float cue_x, cue_y, object_x, object_y;
+    long idle_calls;
   };
-  for (const Case& c :
-       {Case{1, 1716, 56.2279015f, -14.7242651f, -23.3681679f, 5.4837904f},
-        Case{3, 572, 56.8037071f, -16.2984333f, -23.6578884f, 7.32700443f}}) {
-    SCOPED_TRACE(testing::Message() << "ticks of " << c.step_ms << " ms");
+  for (const Case& c : {Case{1, 1716}, Case{3, 572}, Case{17, 101},
+                        Case{40, 43}}) {
+    SCOPED_TRACE(testing::Message() << "idle every " << c.step_ms << " ms");
     const Outcome o = PlayShot(0, c.step_ms);
-    EXPECT_EQ(o.ticks, c.ticks);
-    EXPECT_TRUE(IsPoint(o.cue.pos, c.cue_x, c.cue_y)) << "cue ball rests at";
-    EXPECT_TRUE(IsPoint(o.object.pos, c.object_x, c.object_y))
+    EXPECT_EQ(o.ticks, c.idle_calls);
+    EXPECT_TRUE(IsPoint(o.cue.pos, 56.2279015f, -14.7242651f))
+        << "cue ball rests at";
+    EXPECT_TRUE(IsPoint(o.object.pos, -23.3681679f, 5.4837904f))
         << "object ball rests at";
   }
 }
