@@ -57,6 +57,9 @@ class Ball {
   bool update(Ball* other);
 
  private:
+  // The test support reads and sets the whole state, field by field.
+  friend struct BallAccess;
+
   float _r;
   vec2 _a;
   vec2 _v;

@@ -8,8 +8,6 @@
 // the world and the stand-in back as they were at program start.
 
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 #include "ball.h"
 #include "color.h"
@@ -17,9 +15,7 @@
 #include "game.h"
 #include "geom2.h"
 
-/// Every member of a Ball, in declaration order. The mirror check in
-/// unit/ball_test.cpp fails first, naming the field, when Ball's layout
-/// moves.
+/// Every member of a Ball, in declaration order.
 struct BallState {
   float r;
   vec2 a;
@@ -31,22 +27,32 @@ struct BallState {
   color rgba;
 };
 
-static_assert(std::is_trivially_copyable<Ball>::value &&
-                  std::is_trivially_copyable<BallState>::value &&
-                  sizeof(Ball) == sizeof(BallState),
-              "BallState mirrors Ball");
+/// The test support's way to Ball's private members, a friend of Ball. It
+/// binds them all by name: a field added to Ball, or one taken away, stops
+/// the build here.
+struct BallAccess {
+  static BallState get(const Ball& b) {
+    const auto& [r, a, v, pos, last_good, t0, t, rgba] = b;
+    return BallState{r, a, v, pos, last_good, t0, t, rgba};
+  }
+  static void set(Ball& b, const BallState& s) {
+    auto& [r, a, v, pos, last_good, t0, t, rgba] = b;
+    r = s.r;
+    a = s.a;
+    v = s.v;
+    pos = s.pos;
+    last_good = s.last_good;
+    t0 = s.t0;
+    t = s.t;
+    rgba = s.rgba;
+  }
+};
 
 /// Returns the complete state of b.
-inline BallState peek(const Ball& b) {
-  BallState s{0, vec2(), vec2(), point2(), point2(), 0, 0, color(0, 0, 0)};
-  std::memcpy(static_cast<void*>(&s), &b, sizeof s);
-  return s;
-}
+inline BallState peek(const Ball& b) { return BallAccess::get(b); }
 
 /// Overwrites the complete state of b.
-inline void poke(Ball& b, const BallState& s) {
-  std::memcpy(static_cast<void*>(&b), &s, sizeof s);
-}
+inline void poke(Ball& b, const BallState& s) { BallAccess::set(b, s); }
 
 /// Gives b position p, last good position lgp, velocity v and deceleration
 /// a, leaving the rest, the clock stamps included, as they are. With no

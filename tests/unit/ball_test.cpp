@@ -30,10 +30,10 @@ TEST_F(BallTest, NewBallRestsAtItsStartWithRadiusTenAndClearStamps) {
   EXPECT_EQ(fake_glut::clock_reads(), 0) << "construction reads no clock";
 }
 
-// The tests read and write a ball's private state through BallState, a
-// mirror of its members. This check fails first, naming the field, when the
-// mirror no longer matches Ball's layout.
-TEST_F(BallTest, StateMirrorMatchesEveryFieldOfBall) {
+// The tests read and write a ball's private state through BallState, one
+// field for each of Ball's members. This check names the field that comes
+// through wrong.
+TEST_F(BallTest, StateViewMatchesEveryFieldOfBall) {
   Ball b(point2(3, -4), color(0.25f, 0.5f, 0.75f));
   fake_glut::set_time(40);
   fake_glut::set_step_per_read(1);

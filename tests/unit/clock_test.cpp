@@ -63,8 +63,8 @@ TEST(Uptime, TheShotFromClockZeroEndsWhereItAlwaysHas) {
     int step_ms;
     long idle_calls;
   };
-  for (const Case& c : {Case{1, 1716}, Case{3, 572}, Case{17, 101},
-                        Case{40, 43}}) {
+  for (const Case& c :
+       {Case{1, 1716}, Case{3, 572}, Case{17, 101}, Case{40, 43}}) {
     SCOPED_TRACE(testing::Message() << "idle every " << c.step_ms << " ms");
     const Outcome o = PlayShot(0, c.step_ms);
     EXPECT_EQ(o.ticks, c.idle_calls);
