@@ -27,9 +27,28 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "mutation"
-SOURCES = ["src/geom2.h", "src/ball.cpp", "src/ball.h", "src/main.cpp",
-           "src/clock.cpp", "src/window_system.cpp", "src/color.h",
-           "src/common.h"]
+
+
+def cmake_lists(path):
+    """Returns the lists that path's plain set() commands name: name to the
+    list of its words."""
+    text = re.sub(r"#.*", "", path.read_text())
+    return {m.group(1): m.group(2).split()
+            for m in re.finditer(r"set\((\w+)\s+([^)]*)\)", text)}
+
+
+def desktop_sources():
+    """The game's desktop sources as cmake/Sources.cmake lists them, and
+    every header under src/."""
+    lists = cmake_lists(ROOT / "cmake" / "Sources.cmake")
+    cpp = [lists["TUMBRIX_MAIN_SOURCE"], lists["TUMBRIX_SOURCES"],
+           lists["TUMBRIX_DESKTOP_SOURCES"]]
+    headers = sorted(p.relative_to(ROOT).as_posix()
+                     for p in (ROOT / "src").glob("*.h"))
+    return [f for group in cpp for f in group] + headers
+
+
+SOURCES = desktop_sources()
 
 # Operator swaps, applied to one occurrence at a time.
 SWAPS = [

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "fake_glut.h"
 
+#include "hosted_main.h"
+
 #include <GL/glut.h>
 
 #include <algorithm>
@@ -31,8 +33,9 @@ long redraws = 0;
 Callbacks registered;
 // The callbacks as they stood when main entered glutMainLoop.
 Callbacks at_main_loop_callbacks;
-int* saved_argc = nullptr;
-char** saved_argv = nullptr;
+// The program's own command line, for run_main_loop.
+int program_argc = 0;
+char** program_argv = nullptr;
 // The default list lives in a buffer of its own: a string literal could
 // share its bytes with one of the game's.
 char default_extensions[] = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
@@ -155,11 +158,7 @@ using fake_glut::record;
 
 extern "C" {
 
-void glutInit(int* argc, char** argv) {
-  fake_glut::saved_argc = argc;
-  fake_glut::saved_argv = argv;
-  record("glutInit", {});
-}
+void glutInit(int*, char**) { record("glutInit", {}); }
 void glutInitDisplayMode(unsigned int mode) {
   record("glutInitDisplayMode", {static_cast<double>(mode)});
 }
@@ -200,7 +199,7 @@ void glutMainLoop() {
   fake_glut::at_main_loop = fake_glut::recorded;
   fake_glut::at_main_loop_callbacks = fake_glut::registered;
   fake_glut::recorded.clear();
-  std::exit(run_main_loop(*fake_glut::saved_argc, fake_glut::saved_argv));
+  std::exit(run_main_loop(fake_glut::program_argc, fake_glut::program_argv));
 }
 void glutPostRedisplay() { ++fake_glut::redraws; }
 void glutSwapBuffers() { record("glutSwapBuffers", {}); }
@@ -391,3 +390,12 @@ int nanosleep(const struct timespec* request, struct timespec* remaining) {
 #endif  // __EMSCRIPTEN__
 
 }  // extern "C"
+
+// The game starts with its program name alone; the program's command line
+// is its own, handed to run_main_loop once the game enters glutMainLoop.
+int main(int argc, char** argv) {
+  fake_glut::program_argc = argc;
+  fake_glut::program_argv = argv;
+  char* game_argv[] = {argv[0], nullptr};
+  return tumbrix_main(1, game_argv);
+}

@@ -116,7 +116,8 @@ const Callbacks& callbacks();
 }  // namespace fake_glut
 
 /// Defined by each program built on the stand-in: glutMainLoop calls it with
-/// the command line that main handed to glutInit and exits with its result.
+/// the program's command line and exits with its result. The stand-in's
+/// main starts the game (tumbrix_main) with its program name alone.
 int run_main_loop(int argc, char** argv);
 
 #endif  // TUMBRIX_TESTS_FAKE_GLUT_H
