@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fake_glut.h"
 
-#include "hosted_main.h"
-
 #include <GL/glut.h>
 
 #include <algorithm>
@@ -11,6 +9,8 @@
 #include <ctime>
 #include <initializer_list>
 #include <utility>
+
+#include "hosted_main.h"
 
 // After the stand-in's own header and GLUT's, as in the game. In a browser
 // the game has no window system to ask (window_system_web.cpp), so the

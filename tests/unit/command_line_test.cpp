@@ -2,14 +2,14 @@
 // The game's command line: --help and --version answered before GLUT opens a
 // display, and whatever GLUT left refused with one line that names it.
 
+#include "command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "command_line.h"
 
 namespace {
 
@@ -63,16 +63,16 @@ TEST(CommandLine, HelpPrintsTheUsageAndVersionTheVersionBeforeGlut) {
             "tumbrix " TUMBRIX_VERSION "\n")
       << "the version alone";
   const std::string usage = Call(answer_help_or_version, {"--help"}).printed;
-  for (const char* told : {"-display DISPLAY", "-iconic", "-direct", "-sync",
-                           "-gldebug", "left mouse button", "q quits",
-                           "man 6 tumbrix"})
+  for (const char* told :
+       {"-display DISPLAY", "-iconic", "-direct", "-sync", "-gldebug",
+        "left mouse button", "q quits", "man 6 tumbrix"})
     EXPECT_NE(usage.find(told), std::string::npos) << told;
 }
 
 TEST(CommandLine, AnythingElseGoesOnToGlut) {
   const std::vector<std::string> cases[] = {
-      {}, {"-display", ":1"}, {"-iconic", "foo"}, {"--helpful"}, {"-help"},
-      {"--versions"}};
+      {},        {"-display", ":1"}, {"-iconic", "foo"}, {"--helpful"},
+      {"-help"}, {"--versions"}};
   for (const std::vector<std::string>& args : cases) {
     const Answer a = Call(answer_help_or_version, args);
     EXPECT_EQ(a.status, -1) << args.size();
