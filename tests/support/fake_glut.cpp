@@ -21,6 +21,20 @@
 #include <X11/Xutil.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TUMBRIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TUMBRIX_ASAN 1
+#endif
+#endif
+#ifdef TUMBRIX_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace fake_glut {
 namespace {
 
@@ -58,19 +72,57 @@ std::vector<long> wm_states;
 std::size_t wm_reads = 0;
 const int kNormalState = 1;  // ICCCM's NormalState
 int initial_state = kNormalState;
-// Replies handed out and not yet freed; nanosleep's calls and their sum.
-long unfreed_replies = 0;
+// nanosleep's calls and their sum.
 long sleep_calls = 0;
 long long sleep_ns = 0;
 
+// The replies handed out and not yet freed. Each lives in a block of its
+// own from malloc, as Xlib's do: the reply's bytes and a NUL after them
+// (Xlib's own, so that a reply of no items is one byte long), between a
+// head that the heap may write its bookkeeping into once the block is
+// freed and a tail that reads past the reply find. Head, tail and, once
+// freed, the reply itself are scribbled over, so that a read past the end
+// or after XFree sees none of the reply's values; under AddressSanitizer
+// the tail is poisoned too and the freed block is the heap's, so either
+// read is reported where it happens.
+struct Reply {
+  unsigned char* block;
+  std::size_t size;  // the reply's bytes, without the NUL
+};
+constexpr std::size_t kHead = 16, kTail = 16;
+constexpr unsigned char kScribble = 0x5a;
+std::vector<Reply> replies;
+
+unsigned char* new_reply(const void* bytes, std::size_t size) {
+  const std::size_t whole = kHead + size + 1 + kTail;
+  auto* block = static_cast<unsigned char*>(std::malloc(whole));
+  if (block == nullptr) std::abort();
+  std::memset(block, kScribble, whole);
+  if (size > 0) std::memcpy(block + kHead, bytes, size);
+  block[kHead + size] = '\0';
+  ASAN_POISON_MEMORY_REGION(block + kHead + size + 1, kTail);
+  replies.push_back(Reply{block, size});
+  return block + kHead;
+}
+
+// Frees a reply that new_reply handed out; anything else aborts.
+void free_reply(void* data) {
+  for (auto r = replies.begin(); r != replies.end(); ++r) {
+    if (r->block + kHead != data) continue;
+    ASAN_UNPOISON_MEMORY_REGION(r->block + kHead + r->size + 1, kTail);
+    std::memset(r->block, kScribble, kHead + r->size + 1 + kTail);
+    std::free(r->block);
+    replies.erase(r);
+    return;
+  }
+  std::abort();
+}
+
 #ifndef __EMSCRIPTEN__
-// The atoms and the owner the window-manager stand-in answers with, and the
-// storage its answers point into.
+// The atoms and the owner the window-manager stand-in answers with.
 const Atom kWmState = kWmStateAtom;
 const Atom kWmS0 = 0x102;
 const Window kWmOwner = 0x77;
-long wm_state_storage[2];
-XWMHints wm_hints_storage;
 
 // The text recorded with a call on dpy: empty on the stand-in's display.
 const char* display_note(Display* dpy) {
@@ -140,7 +192,7 @@ void reset() {
   wm_states.clear();
   wm_reads = 0;
   initial_state = kNormalState;
-  unfreed_replies = 0;
+  while (!replies.empty()) free_reply(replies.back().block + kHead);
   sleep_calls = 0;
   sleep_ns = 0;
   recorded.clear();
@@ -148,7 +200,7 @@ void reset() {
   reset_counters();
 }
 const Callbacks& callbacks() { return registered; }
-long unfreed() { return unfreed_replies; }
+long unfreed() { return static_cast<long>(replies.size()); }
 long sleeps() { return sleep_calls; }
 long long slept_ns() { return sleep_ns; }
 
@@ -329,25 +381,30 @@ int XGetWindowProperty(Display* dpy, Window w, Atom property, long offset,
   const std::size_t i = std::min(fake_glut::wm_reads++, wm_states.size() - 1);
   if (wm_states[i] == fake_glut::kWmStateReadFails) return BadWindow;
   if (wm_states[i] == fake_glut::kNoWmState) return Success;
-  // WM_STATE: the state, then the icon window.
-  fake_glut::wm_state_storage[0] = wm_states[i];
-  fake_glut::wm_state_storage[1] = 0;
   *type = fake_glut::kWmState;
   *format = 32;
+  if (wm_states[i] == fake_glut::kWmStateOfNoItems) {
+    *data = fake_glut::new_reply(nullptr, 0);
+    return Success;
+  }
+  // WM_STATE: the state, then the icon window; asked for one long, the
+  // reply holds the one and says one more is left.
+  const long state = wm_states[i];
   *count = 1;
-  *data = reinterpret_cast<unsigned char*>(fake_glut::wm_state_storage);
-  ++fake_glut::unfreed_replies;
+  *after = 4;
+  *data = fake_glut::new_reply(&state, sizeof state);
   return Success;
 }
 XWMHints* XGetWMHints(Display* dpy, Window w) {
   record("XGetWMHints", {static_cast<double>(w)}, fake_glut::display_note(dpy));
   if (w != fake_glut::kWindow || fake_glut::initial_state < 0) return nullptr;
-  std::memset(&fake_glut::wm_hints_storage, 0, sizeof(XWMHints));
-  fake_glut::wm_hints_storage.flags = StateHint | InputHint;
-  fake_glut::wm_hints_storage.input = True;
-  fake_glut::wm_hints_storage.initial_state = fake_glut::initial_state;
-  ++fake_glut::unfreed_replies;
-  return &fake_glut::wm_hints_storage;
+  XWMHints hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.flags = StateHint | InputHint;
+  hints.input = True;
+  hints.initial_state = fake_glut::initial_state;
+  return reinterpret_cast<XWMHints*>(
+      fake_glut::new_reply(&hints, sizeof hints));
 }
 int XSetWMHints(Display* dpy, Window w, XWMHints* hints) {
   record("XSetWMHints",
@@ -358,11 +415,7 @@ int XSetWMHints(Display* dpy, Window w, XWMHints* hints) {
   return 1;
 }
 int XFree(void* data) {
-  // Only what the stand-in handed out.
-  if (data != fake_glut::wm_state_storage &&
-      data != &fake_glut::wm_hints_storage)
-    std::abort();
-  --fake_glut::unfreed_replies;
+  fake_glut::free_reply(data);
   return 1;
 }
 Status XWithdrawWindow(Display* dpy, Window w, int screen) {
