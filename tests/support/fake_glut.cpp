@@ -93,18 +93,6 @@ constexpr std::size_t kHead = 16, kTail = 16;
 constexpr unsigned char kScribble = 0x5a;
 std::vector<Reply> replies;
 
-unsigned char* new_reply(const void* bytes, std::size_t size) {
-  const std::size_t whole = kHead + size + 1 + kTail;
-  auto* block = static_cast<unsigned char*>(std::malloc(whole));
-  if (block == nullptr) std::abort();
-  std::memset(block, kScribble, whole);
-  if (size > 0) std::memcpy(block + kHead, bytes, size);
-  block[kHead + size] = '\0';
-  ASAN_POISON_MEMORY_REGION(block + kHead + size + 1, kTail);
-  replies.push_back(Reply{block, size});
-  return block + kHead;
-}
-
 // Frees a reply that new_reply handed out; anything else aborts.
 void free_reply(void* data) {
   for (auto r = replies.begin(); r != replies.end(); ++r) {
@@ -119,6 +107,19 @@ void free_reply(void* data) {
 }
 
 #ifndef __EMSCRIPTEN__
+// A reply holding size bytes, a copy of bytes.
+unsigned char* new_reply(const void* bytes, std::size_t size) {
+  const std::size_t whole = kHead + size + 1 + kTail;
+  auto* block = static_cast<unsigned char*>(std::malloc(whole));
+  if (block == nullptr) std::abort();
+  std::memset(block, kScribble, whole);
+  if (size > 0) std::memcpy(block + kHead, bytes, size);
+  block[kHead + size] = '\0';
+  ASAN_POISON_MEMORY_REGION(block + kHead + size + 1, kTail);
+  replies.push_back(Reply{block, size});
+  return block + kHead;
+}
+
 // The atoms and the owner the window-manager stand-in answers with.
 const Atom kWmState = kWmStateAtom;
 const Atom kWmS0 = 0x102;
