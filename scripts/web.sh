@@ -4,10 +4,12 @@
 # page with Emscripten into build/web/site, and prints that folder as its
 # last line: host its files on any static server.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
   (none)          install what is missing, build, print the page's folder
-  --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000)
+  --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000;
+                  0: any free port, printed)
   --test          build, then run the trace checks, the soak as wasm and the
                   browser tests
                   (installs the test's npm packages with npm ci)"
@@ -17,18 +19,18 @@ port=8000
 while (($#)); do
   case $1 in
     --help) show_usage ;;
-    --serve)
-      mode=serve
-      if [[ ${2:-} =~ ^[0-9]+$ ]]; then
+    --serve | --test)
+      [[ $mode == build ]] || usage_error "--$mode and $1 contradict each other"
+      mode=${1#--}
+      if [[ $1 == --serve && ${2:-} =~ ^[0-9]+$ ]]; then
         port=$2
         shift
       fi ;;
-    --test) mode=test ;;
     *) usage_error "unknown option '$1'" ;;
   esac
   shift
 done
-((port >= 1 && port <= 65535)) || usage_error "port $port out of range"
+((port <= 65535)) || usage_error "port $port out of range"
 
 cd "$root"
 site=$root/build/web/site
@@ -36,6 +38,8 @@ log=$logs/web.log
 start=$SECONDS
 
 quietly "$logs/web-setup.log" scripts/setup.sh web
+# A port that cannot be served on stops the run before the build.
+[[ $mode != serve ]] || node web/serve.mjs --check "$port" || exit 1
 build_preset "$log" web
 built=$((SECONDS - start))
 
