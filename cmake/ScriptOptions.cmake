@@ -10,10 +10,9 @@ foreach(script IN LISTS scripts)
   if(name STREQUAL "lib.sh")
     continue()
   endif()
+  # Run as the README runs them: by path, so a script without its run bit
+  # fails.
   set(run ${script})
-  if(name MATCHES "[.]py$")
-    set(run python3 ${script})
-  endif()
   execute_process(COMMAND ${run} --help OUTPUT_VARIABLE out
                   ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 30)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "^usage: ")
