@@ -9,7 +9,8 @@
 #                 fails, which makes it 1 if it was 0
 #   use_build_tmpdir
 #                 points TMPDIR at a fresh folder under build/tmp, removed
-#                 on the way out; keeps a TMPDIR that already points under
+#                 on the way out, and the XDG cache, config, data and state
+#                 folders into it; keeps those that already point under
 #                 build/tmp (a calling script's)
 #   quietly LOG CMD…
 #                 runs CMD with all its output appended to LOG; on failure
@@ -67,11 +68,19 @@ run_exit_actions() {
 trap run_exit_actions EXIT
 
 use_build_tmpdir() {
-  [[ ${TMPDIR:-} == "$root"/build/tmp/* && -d $TMPDIR ]] && return 0
-  mkdir -p "$root/build/tmp"
-  TMPDIR=$(mktemp -d "$root/build/tmp/${0##*/}.XXXXXX")
-  export TMPDIR
-  at_exit rm -rf "$TMPDIR"
+  if [[ ${TMPDIR:-} != "$root"/build/tmp/* || ! -d $TMPDIR ]]; then
+    mkdir -p "$root/build/tmp"
+    TMPDIR=$(mktemp -d "$root/build/tmp/${0##*/}.XXXXXX")
+    export TMPDIR
+    at_exit rm -rf "$TMPDIR"
+  fi
+  # What programs keep for a user (Mesa's shader cache, openbox's state,
+  # Chromium's fonts) goes there too.
+  local name var
+  for name in CACHE CONFIG DATA STATE; do
+    var=XDG_${name}_HOME
+    [[ ${!var:-} == "$root"/build/tmp/* ]] || export "$var=$TMPDIR/xdg-${name,,}"
+  done
 }
 
 # Shows the part of LOG that tells why it failed.

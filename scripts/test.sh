@@ -33,10 +33,6 @@ done
 cd "$root"
 mkdir -p "$logs"
 use_build_tmpdir
-# Mesa's shader cache, openbox's and Chromium's state: the run's own.
-for name in CACHE CONFIG DATA STATE; do
-  export "XDG_${name}_HOME=$TMPDIR/xdg-${name,,}"
-done
 
 start=$SECONDS
 # Tests that have passed so far. A failure ends the run, so every one that
