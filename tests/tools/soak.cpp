@@ -185,10 +185,19 @@ class Soak {
   }
 
   // Calls the idle callback as GLUT does: only while it is registered.
+  // Once both balls rest where they were last found clear, it must be off.
   void CallIdle() {
     if (fake_glut::callbacks().idle == nullptr) return;
     fake_glut::callbacks().idle();
     ++idle_calls_;
+    if (fake_glut::callbacks().idle != nullptr && Settled(ball) &&
+        Settled(ball2))
+      Fail("the game keeps its idle callback at rest");
+  }
+
+  static bool Settled(const Ball& b) {
+    return !b.active() && b.pos().x() == b.last_good_pos().x() &&
+           b.pos().y() == b.last_good_pos().y();
   }
 
   // Lets ms of the clock pass: idle calls at jumps of the clock while the

@@ -180,9 +180,14 @@ void until(std::uint32_t at) {
   }
 }
 
-// Idle calls until the game takes the callback off: both balls rest.
+// Idle calls until the game takes the callback off: both balls rest. A
+// game that never does ends the trace.
 void to_rest() {
-  while (fake_glut::callbacks().idle != nullptr) {
+  for (long calls = 0; fake_glut::callbacks().idle != nullptr; ++calls) {
+    if (calls == 100000000) {
+      std::fprintf(stderr, "trace: the game keeps its idle callback at rest\n");
+      std::exit(1);
+    }
     fake_glut::advance(gap());
     call_idle();
   }
