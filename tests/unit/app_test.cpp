@@ -49,8 +49,8 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   EXPECT_EQ(first(calls, "glutCreateWindow")->text, "Tumbrix");
   EXPECT_EQ(first(calls, "XSetClassHint")->text, "tumbrix/Tumbrix")
       << "the window's WM_CLASS";
-  EXPECT_EQ(first(calls, "glXSwapIntervalEXT"), nullptr)
-      << "swaps follow the display";
+  // Swaps follow the display: the game asks for no swap interval (the
+  // stand-in has none to offer, so a game that asked would not link).
   EXPECT_EQ(first(calls, "glClearColor")->args,
             (std::vector<double>{0, 0.7f, 0, 1}));
   const std::vector<Call> modes = named(calls, "glMatrixMode");
