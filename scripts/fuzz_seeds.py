@@ -49,6 +49,23 @@ def run(ticks, every):
     return bytes([7, 0, ticks, every - 1])
 
 
+def pixels(*values):
+    # 16-bit pixels, stored with an offset of 32768
+    return struct.pack(f"<{len(values)}H", *(v + 32768 for v in values))
+
+
+def click(x, y):
+    return bytes([8, 0]) + pixels(x, y)
+
+
+def shot_then(x0, y0, x1, y1, after_ms, seed, then=None):
+    # a drag, idle calls for after_ms, then a click at the release or, with
+    # then=(x2, y2), a second drag from the release to there
+    data = bytes([9, 0]) + pixels(x0, y0, x1, y1) + struct.pack(
+        "<HBB", after_ms, seed, 0 if then is None else 1)
+    return data + (b"" if then is None else pixels(*then))
+
+
 SEEDS = {
     # both centres at one point, cue ball moving: no line of centres
     "coincident": place(CUE, 3, 4) + place(OBJECT, 3, 4)
@@ -75,6 +92,14 @@ SEEDS = {
     # a ball sent over the right wall
     "wall_bounce": place(CUE, 89.9, 0.1) + velocity(CUE, 0.2, 0.1) + clock(1)
     + tick() + run(50, 3),
+    # a strike down the diagonal, then a click that stops the cue ball while
+    # the object ball comes back into it
+    "click_while_rolling": shot_then(350, 150, 50, 450, 300, 7),
+    # the drag that froze both balls, then a click 659 ms into the motion
+    "frozen_by_a_click": shot_then(228, 489, 154, 269, 659, 1),
+    # a shot, then a soft second shot while both still move
+    "second_shot": shot_then(300, 200, 150, 320, 900, 3, then=(160, 330))
+    + click(20, 20) + tick(),
     # a shot that runs across the int clock's wrap to negative
     "clock_wrap": clock(0xffff, 15) + clock(0x7f00) + shot(250, 250, 120, 200)
     + run(255, 1) + run(255, 1) + clock(0xffff, 15) + clock(0xffff, 15)

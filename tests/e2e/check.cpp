@@ -17,6 +17,11 @@ void Check(bool ok, const std::string& what) {
   (ok ? passed : failed)++;
 }
 
+void Note(const std::string& what) {
+  std::printf("# %s\n", what.c_str());
+  std::fflush(stdout);
+}
+
 bool Summary() {
   std::printf("e2e: %d passed, %d failed\n", passed, failed);
   return failed == 0;

@@ -13,6 +13,8 @@ namespace e2e {
 
 /// Prints "ok - what" or "FAIL - what" and counts the outcome.
 void Check(bool ok, const std::string& what);
+/// Prints "# what": a figure measured on the way, which is not checked.
+void Note(const std::string& what);
 /// Prints the summary line "e2e: N passed, M failed"; returns whether none
 /// failed.
 bool Summary();

@@ -5,19 +5,21 @@
 // X helpers.
 //
 //   e2e_driver PATH_TO_TUMBRIX
-//   e2e_driver --synced SYNCED_DISPLAY_SO PATH_TO_TUMBRIX
+//   e2e_driver --synced SYNCED_DISPLAY_SO TRACE PATH_TO_TUMBRIX
 //   e2e_driver --screenshot OUT.ppm PATH_TO_TUMBRIX
 //
-// Every wait is for a condition with a generous deadline. What a busy
-// machine changes (how long a frame takes, and so how long the game's motion
-// steps are) is not checked: places that depend on the step length are left
-// to the unit tests and their fixed clock. The one figure of speed is the
-// frame rate under the synced-display stand-in, which shows whether swaps
-// still wait for the refresh.
+// Every wait is for a condition with a generous deadline, and no check asks
+// for a speed: each holds beside a busy process on every core. The game
+// ticks every millisecond however late it comes to it, so where a shot ends
+// does not depend on the machine's pace; --synced checks that on a display
+// that holds swaps to 60 Hz, idle and loaded, against the trace program's
+// run with a tick every millisecond, and what the game uses at rest.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -255,8 +257,95 @@ void Resize() {
   CheckQuit(g, " after a resize");
 }
 
-// What the synced-display stand-in saw: the swap intervals asked for, as
-// "EXT 0", and the time of every swap in microseconds of the steady clock.
+// A drag, then a click while the object ball runs back into the cue ball
+// the click stopped. The drag sends the cue ball up the diagonal into the
+// object ball; both then run up and down the diagonal, off the corners and
+// into each other, and a click at any moment in the first second stops the
+// cue ball in the object ball's way. The object ball strikes it: the two
+// part and rest more than 30 units apart, where a cue ball at rest that
+// struck instead would stop both dead, touching, about 20 apart.
+void ClickIntoTheObjectBallsWay() {
+  Game g;
+  if (!Start(g, "the click in the object ball's way")) return;
+  PressAndDrag(350, 150, 50, 450);  // the shot (1.2, 1.2)
+  Button(false);
+  const bool struck = WaitFor(
+      [&] {
+        const Blob red = Centroid(Grab(g.win), IsRed);
+        return std::hypot(red.x - kCentre, red.y - kCentre) > 3;
+      },
+      20, 5);
+  Sleep(250);
+  Button(true);  // the click, where the drag ended
+  Sleep(30);
+  Button(false);
+  Image rest;
+  const bool still = WaitStill(g.win, rest, 60);
+  Check(struck && still,
+        "the cue ball strikes the object ball, a click stops it, and both "
+        "come to rest");
+  const Blob white = Centroid(rest, IsWhite), red = Centroid(rest, IsRed);
+  const double wx = TableX(white.x), wy = TableY(white.y);
+  const double rx = TableX(red.x), ry = TableY(red.y);
+  const double apart = std::hypot(rx - wx, ry - wy);
+  Check(apart > 30 && wx < rx && std::abs(wx - wy) < 3 && std::abs(rx - ry) < 3,
+        Fmt("the object ball strikes the stopped cue ball and both part: "
+            "they rest %.1f units apart on the diagonal (more than 30), the "
+            "cue ball at (%.1f, %.1f), the object ball at (%.1f, %.1f)",
+            apart, wx, wy, rx, ry));
+  CheckQuit(g, " after the click in the object ball's way");
+}
+
+// ---- The synced display --------------------------------------------------
+
+// A disc the synced display saw in the last frame it swapped: its colour,
+// and its centre in table units from the vertices at 0 and 180 degrees (x)
+// and at 90 and 270 degrees (y) of the 73 the game draws.
+struct Disc {
+  float rgba[4] = {0, 0, 0, 0};
+  std::vector<double> xs, ys;
+  double x() const { return xs.size() == 73 ? (xs[0] + xs[36]) / 2 : NAN; }
+  double y() const { return ys.size() == 73 ? (ys[18] + ys[54]) / 2 : NAN; }
+  bool Is(float r, float g, float b) const {
+    return rgba[0] == r && rgba[1] == g && rgba[2] == b;
+  }
+};
+
+struct Frame {
+  long number = -1;  // swaps the display had made; -1: no frame yet
+  std::vector<Disc> discs;
+  // Returns the disc of that colour, or null.
+  const Disc* Find(float r, float g, float b) const {
+    for (const Disc& d : discs)
+      if (d.Is(r, g, b)) return &d;
+    return nullptr;
+  }
+};
+
+Frame ReadFrame(const std::string& path) {
+  Frame frame;
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return frame;
+  char line[128];
+  while (std::fgets(line, sizeof line, f)) {
+    Disc d;
+    double x, y;
+    if (std::sscanf(line, "frame %ld", &frame.number) == 1) continue;
+    if (std::sscanf(line, "disc %f %f %f %f", &d.rgba[0], &d.rgba[1],
+                    &d.rgba[2], &d.rgba[3]) == 4)
+      frame.discs.push_back(d);
+    else if (std::sscanf(line, "V %lf %lf", &x, &y) == 2 &&
+             !frame.discs.empty()) {
+      frame.discs.back().xs.push_back(x);
+      frame.discs.back().ys.push_back(y);
+    }
+  }
+  std::fclose(f);
+  return frame;
+}
+
+// What the synced display logged: the swap intervals asked for, as "EXT 0",
+// and the time of every swap in microseconds of the steady clock.
 struct SyncLog {
   std::vector<std::string> intervals;
   std::vector<long> swaps;
@@ -280,68 +369,197 @@ SyncLog ReadSyncLog(const std::string& path) {
   return log;
 }
 
-long SteadyMicros() {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::microseconds>(
-          Clock::now().time_since_epoch())
-          .count());
+double SteadySeconds() {
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// Plays one shot on a display that syncs swaps to 60 Hz, in one of the
-// stand-in's modes; returns the frames presented in the second after the
-// first 200 ms of the shot, or -1.
-long ShotOnSyncedDisplay(const char* lib, const char* mode, SyncLog& log) {
-  char path[] = "/tmp/tumbrix-synced-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return -1;
-  close(fd);
+// The processor time the process has used so far, user and system, in
+// seconds (/proc/PID/stat); -1 when it cannot be read.
+double CpuSeconds(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return -1;
+  char text[1024];
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = '\0';
+  // The fields after the command's closing parenthesis, from the state
+  // (field 3); utime and stime are fields 14 and 15.
+  const char* p = std::strrchr(text, ')');
+  unsigned long utime = 0, stime = 0;
+  if (!p ||
+      std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                  &utime, &stime) != 2)
+    return -1;
+  return static_cast<double>(utime + stime) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Busy processes, one on every core, for as long as the object lives.
+class Load {
+ public:
+  explicit Load(bool on) {
+    const long cores = on ? sysconf(_SC_NPROCESSORS_ONLN) : 0;
+    for (long i = 0; i < cores; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile unsigned long spin = 0;
+        for (;;) spin = spin + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~Load() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  long size() const { return static_cast<long>(pids_.size()); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// Where the trace program's run with an idle call every millisecond rests
+// both balls after the drag: cue x, y, object x, y; empty when it cannot be
+// run.
+std::vector<double> TraceRest(const char* trace, const char* drag) {
+  const std::string command = std::string(trace) + " --drag " + drag;
+  FILE* p = popen(command.c_str(), "r");
+  std::vector<double> rest;
+  if (!p) return rest;
+  char line[256];
+  double v[4];
+  while (std::fgets(line, sizeof line, p))
+    if (std::sscanf(line, "as floats: %lf %lf %lf %lf", &v[0], &v[1], &v[2],
+                    &v[3]) == 4)
+      rest.assign(v, v + 4);
+  if (pclose(p) != 0) rest.clear();
+  return rest;
+}
+
+// Damages a patch of the table clear of both balls with black, exposes the
+// window and waits for the game to draw the table there again.
+bool RepaintsAtRest(const Game& g, const std::string& frame_path) {
+  const int x0 = 20, y0 = 20, side = 60;
+  const long frames_before = ReadFrame(frame_path).number;
+  GC gc = XCreateGC(dpy, g.win, 0, nullptr);
+  XSetForeground(dpy, gc, BlackPixel(dpy, DefaultScreen(dpy)));
+  XFillRectangle(dpy, g.win, gc, x0, y0, side, side);
+  XFreeGC(dpy, gc);
+  XSync(dpy, False);
+  const auto patch_is = [&](bool (*test)(unsigned)) {
+    const Image img = Grab(g.win);
+    if (img.width < x0 + side || img.height < y0 + side) return false;
+    for (int y = y0; y < y0 + side; y += 4)
+      for (int x = x0; x < x0 + side; x += 4)
+        if (!test(img.at(x, y))) return false;
+    return true;
+  };
+  const bool damaged = patch_is([](unsigned c) { return (c & 0xffffff) == 0; });
+  XClearArea(dpy, g.win, 0, 0, 0, 0, True);  // an Expose, the whole window
+  XFlush(dpy);
+  const bool repainted = WaitFor(
+      [&] {
+        return ReadFrame(frame_path).number > frames_before &&
+               patch_is(IsTable);
+      },
+      30);
+  return damaged && repainted;
+}
+
+// A drag that bounces both balls off walls and strikes the object ball, on
+// a display that holds swaps to 60 Hz, with or without a busy process on
+// every core: both balls rest where the trace rests them to a hundredth of
+// a unit; at rest the game uses next to no processor time and still draws
+// the table when exposed; it asks for no swap interval.
+void ShotOnSyncedDisplay(const char* lib, const char* trace, bool loaded) {
+  const char* drag = "300,200,150,320";
+  const std::vector<double> want = TraceRest(trace, drag);
+  Check(want.size() == 4,
+        std::string("the trace program gives where the drag ") + drag +
+            " rests both balls");
+  if (want.size() != 4) return;
+
+  char log_path[] = "/tmp/tumbrix-synced-log-XXXXXX";
+  char frame_path[] = "/tmp/tumbrix-synced-frame-XXXXXX";
+  const int log_fd = mkstemp(log_path), frame_fd = mkstemp(frame_path);
+  if (log_fd >= 0) close(log_fd);
+  if (frame_fd >= 0) close(frame_fd);
+  std::remove(frame_path);  // no frame until the game swaps one
   game_env = {std::string("LD_PRELOAD=") + lib, "SYNCED_DISPLAY_HZ=60",
-              std::string("SYNCED_DISPLAY_MODE=") + mode,
-              std::string("SYNCED_DISPLAY_LOG=") + path};
-  const std::string scenario = std::string("a synced display, mode ") + mode;
+              std::string("SYNCED_DISPLAY_LOG=") + log_path,
+              std::string("SYNCED_DISPLAY_FRAME=") + frame_path};
+  const Load load(loaded);
+  const std::string where =
+      loaded ? Fmt("on a 60 Hz display beside %g busy processes", load.size())
+             : "on a 60 Hz display";
   Game g;
-  long frames = -1;
-  if (Start(g, scenario.c_str())) {
-    // 150 px to the left: the shot (0.6, 0) slides for three seconds.
-    PressAndDrag(kCentre, kCentre, kCentre - 150, kCentre);
+  if (Start(g, where.c_str())) {
+    PressAndDrag(300, 200, 150, 320);
     Button(false);
-    const long released = SteadyMicros();
+    const double released = SteadySeconds();
+    const double cpu_released = CpuSeconds(g.pid);
+    const long released_us = static_cast<long>(released * 1e6);
+    // The last moment the frame changed, and the processor time by then.
+    Image previous;
+    double changed = released, cpu_changed = cpu_released;
+    const auto seen = [&](const Image& img) {
+      if (img == previous) return;
+      previous = img;
+      changed = SteadySeconds();
+      cpu_changed = CpuSeconds(g.pid);
+    };
     Image rest;
-    const bool still = WaitStill(g.win, rest, 90);
-    const Blob white = Centroid(rest, IsWhite);
-    Check(still && std::abs(white.x - kCueStartX) > 3,
-          "on " + scenario + ", a shot moves the cue ball and ends at rest");
-    log = ReadSyncLog(path);
-    frames = 0;
+    const bool still = WaitStill(g.win, rest, 120, seen);
+    Check(still, "the shot ends at rest " + where);
+    Note(Fmt("while the balls moved (%.1f s) the game used %.0f %% of a core",
+             changed - released,
+             100 * (cpu_changed - cpu_released) / (changed - released)));
+
+    const double cpu_rest = CpuSeconds(g.pid);
+    Sleep(3000);
+    const double rest_used = CpuSeconds(g.pid) - cpu_rest;
+    Check(cpu_rest >= 0 && rest_used <= 0.15,
+          Fmt("at rest the game uses next to no processor time: %.2f s in "
+              "3 s (at most 0.15)",
+              rest_used));
+
+    Check(RepaintsAtRest(g, frame_path),
+          "at rest, exposed, the game draws the table again " + where);
+    const Frame frame = ReadFrame(frame_path);
+    const Disc* white = frame.Find(1, 1, 1);
+    const Disc* red = frame.Find(1, 0, 0);
+    const double got[4] = {white ? white->x() : NAN, white ? white->y() : NAN,
+                           red ? red->x() : NAN, red ? red->y() : NAN};
+    double off = 0;
+    for (int i = 0; i < 4; ++i)
+      off = std::fmax(
+          off, std::isnan(got[i]) ? INFINITY : std::abs(got[i] - want[i]));
+    Check(off < 0.01,
+          Fmt("both balls rest where the trace's tick every millisecond "
+              "rests them, to %.5f units (within 0.01): the cue ball at "
+              "(%.4f, %.4f), the object ball at (%.4f, %.4f)",
+              off, got[0], got[1], got[2], got[3]) +
+              " " + where);
+
+    const SyncLog log = ReadSyncLog(log_path);
+    Check(log.intervals.empty(),
+          "the game asks for no swap interval: swaps follow the display");
+    long frames = 0;
     for (long t : log.swaps)
-      if (t >= released + 200000 && t < released + 1200000) ++frames;
-    CheckQuit(g, " on " + scenario);
+      if (t >= released_us + 200000 && t < released_us + 1200000) ++frames;
+    Check(frames <= 62, Fmt("the display holds the swaps to its refresh (%g "
+                            "frames in one second)",
+                            frames));
+    CheckQuit(g, " " + where);
   }
   game_env.clear();
-  std::remove(path);
-  return frames;
+  std::remove(log_path);
+  std::remove(frame_path);
 }
 
-void SyncedDisplay(const char* lib) {
-  SyncLog log;
-  const long unsynced = ShotOnSyncedDisplay(lib, "honour", log);
-  Check(log.intervals == std::vector<std::string>{"EXT 0"},
-        "the game asks once for swap interval 0, through "
-        "GLX_EXT_swap_control");
-  Check(unsynced >= 150,
-        Fmt("while a ball moves it presents well over 60 frames a second on "
-            "a 60 Hz display (%g in one second, at least 150)",
-            unsynced));
-
-  const long forced = ShotOnSyncedDisplay(lib, "force", log);
-  Check(forced >= 0 && forced <= 62,
-        Fmt("a driver that forces sync holds it to the refresh (%g frames "
-            "in one second)",
-            forced));
-
-  ShotOnSyncedDisplay(lib, "none", log);
-  Check(log.intervals.empty(),
-        "without the extensions listed the game asks for nothing");
+void SyncedDisplay(const char* lib, const char* trace) {
+  ShotOnSyncedDisplay(lib, trace, false);
+  ShotOnSyncedDisplay(lib, trace, true);
 }
 
 // Writes the game's first still frame to out as a binary PPM.
@@ -367,11 +585,13 @@ int Screenshot(const char* out) {
 }
 
 const char kUsage[] =
-    "usage: e2e_driver [--screenshot OUT.ppm | --synced LIB.so] "
+    "usage: e2e_driver [--screenshot OUT.ppm | --synced LIB.so TRACE] "
     "PATH_TO_TUMBRIX\n"
     "Plays the game at PATH_TO_TUMBRIX on the X display in $DISPLAY and\n"
     "prints one line per check; --synced plays it on the synced-display\n"
-    "stand-in LIB.so instead, --screenshot writes its first frame.\n";
+    "stand-in LIB.so instead, idle and beside a busy process on every core,\n"
+    "and compares with the trace program TRACE; --screenshot writes its\n"
+    "first frame.\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "e2e_driver: %s\n%s", problem, kUsage);
@@ -388,7 +608,7 @@ int Main(int argc, char** argv) {
     if (a.size() > 1 && a[0] == '-' && a != "--screenshot" && a != "--synced")
       return Usage(("unknown option " + a).c_str());
   const bool screenshot = args.size() == 3 && args[0] == "--screenshot";
-  const bool synced = args.size() == 3 && args[0] == "--synced";
+  const bool synced = args.size() == 4 && args[0] == "--synced";
   if (!(args.size() == 1 || screenshot || synced))
     return Usage("wrong arguments");
   game_path = argv[argc - 1];
@@ -405,12 +625,13 @@ int Main(int argc, char** argv) {
   if (screenshot) return Screenshot(argv[2]);
 
   if (synced) {
-    SyncedDisplay(argv[2]);
+    SyncedDisplay(argv[2], argv[3]);
   } else {
     FirstFrameAndKeys();
     AimAndShoot();
     StrikeTheObjectBall();
     LeaveTheCorner();
+    ClickIntoTheObjectBallsWay();
     Resize();
   }
   return Summary() ? 0 : 1;

@@ -1,22 +1,27 @@
 // SPDX-License-Identifier: MIT
-// A stand-in for a display whose driver syncs buffer swaps to its refresh,
-// as real desktop drivers do by default, for the test X server, which never
-// waits. Preloaded into the game (LD_PRELOAD), it
+// A stand-in for a display whose driver holds buffer swaps to its refresh
+// whatever a program asks, for the test X server, which never waits.
+// Preloaded into the game (LD_PRELOAD), it
+//   - makes glXSwapBuffers wait for the next boundary of the refresh,
 //   - lists GLX_EXT_swap_control and GLX_MESA_swap_control in
-//     glXQueryExtensionsString (mode "none": neither),
-//   - answers glXSwapIntervalEXT and glXSwapIntervalMESA, also when looked
-//     up through glXGetProcAddressARB or glXGetProcAddress, and records them,
-//   - makes glXSwapBuffers wait for the next boundary of the refresh while
-//     the interval is not 0 (the interval starts at 1; mode "force": always).
+//     glXQueryExtensionsString and answers glXSwapIntervalEXT and
+//     glXSwapIntervalMESA, also when looked up through glXGetProcAddressARB
+//     or glXGetProcAddress, recording each request and keeping the wait,
+//   - records the discs of every frame it swaps: the vertices between
+//     glBegin(GL_POLYGON) and glEnd, with the colour of the last glColor4fv.
 //
 // Settings, from the environment:
-//   SYNCED_DISPLAY_HZ    refresh rate, default 60
-//   SYNCED_DISPLAY_MODE  "honour" (default), "force" or "none"
-//   SYNCED_DISPLAY_LOG   file that receives one line per event:
-//                        "interval EXT|MESA N", and "swap MICROSECONDS" on
-//                        the steady clock (CLOCK_MONOTONIC), which every
-//                        process on the machine shares
+//   SYNCED_DISPLAY_HZ     refresh rate, default 60
+//   SYNCED_DISPLAY_LOG    file that receives one line per event:
+//                         "interval EXT|MESA N", and "swap MICROSECONDS" on
+//                         the steady clock (CLOCK_MONOTONIC), which every
+//                         process on the machine shares
+//   SYNCED_DISPLAY_FRAME  file that holds the last frame swapped, replaced
+//                         whole at each swap: "frame N" (swaps so far), then
+//                         for each disc "disc R G B A", a line "V X Y" for
+//                         each vertex and "end"
 
+#include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
 
@@ -27,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,15 +40,16 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   double hz = 60;
-  std::string mode = "honour";
   FILE* log = nullptr;
+  std::string frame_path;
 
   Settings() {
     if (const char* hz_text = std::getenv("SYNCED_DISPLAY_HZ"))
       hz = std::atof(hz_text) > 0 ? std::atof(hz_text) : 60;
-    if (const char* m = std::getenv("SYNCED_DISPLAY_MODE")) mode = m;
     if (const char* path = std::getenv("SYNCED_DISPLAY_LOG"))
       log = std::fopen(path, "w");
+    if (const char* path = std::getenv("SYNCED_DISPLAY_FRAME"))
+      frame_path = path;
   }
 };
 
@@ -50,8 +57,6 @@ Settings& settings() {
   static Settings s;
   return s;
 }
-
-int swap_interval = 1;  // what real drivers start with
 
 long now_us() {
   return static_cast<long>(
@@ -83,21 +88,35 @@ void wait_for_refresh() {
           std::chrono::microseconds(boundary))));
 }
 
-void record_interval(const char* which, int interval) {
-  log_event(which, interval);
-  if (settings().mode != "none") swap_interval = interval;
+// The frame being drawn: its discs as text, the colour last set, whether a
+// polygon is open.
+std::string frame;
+float colour[4] = {0, 0, 0, 0};
+bool in_polygon = false;
+long swaps = 0;
+
+// Replaces the frame file with the frame just swapped, in one rename, so
+// that a reader never sees half a frame.
+void write_frame() {
+  const std::string& path = settings().frame_path;
+  if (path.empty()) return;
+  const std::string part = path + ".part";
+  FILE* f = std::fopen(part.c_str(), "w");
+  if (f == nullptr) return;
+  std::fprintf(f, "frame %ld\n%s", swaps, frame.c_str());
+  std::fclose(f);
+  std::rename(part.c_str(), path.c_str());
 }
 
 extern "C" void stand_in_swap_interval_ext(Display*, GLXDrawable, int n) {
-  record_interval("interval EXT", n);
+  log_event("interval EXT", n);
 }
 extern "C" int stand_in_swap_interval_mesa(unsigned int n) {
-  record_interval("interval MESA", static_cast<int>(n));
+  log_event("interval MESA", static_cast<long>(n));
   return 0;
 }
 
 __GLXextFuncPtr stand_in_for(const char* name) {
-  if (settings().mode == "none") return nullptr;
   if (std::strcmp(name, "glXSwapIntervalEXT") == 0)
     return reinterpret_cast<__GLXextFuncPtr>(&stand_in_swap_interval_ext);
   if (std::strcmp(name, "glXSwapIntervalMESA") == 0)
@@ -121,8 +140,46 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
   static const auto real =
       next<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
   real(dpy, drawable);
-  if (swap_interval != 0 || settings().mode == "force") wait_for_refresh();
+  ++swaps;
+  write_frame();
+  frame.clear();
+  wait_for_refresh();
   log_event("swap", now_us());
+}
+
+void glColor4fv(const GLfloat* v) {
+  static const auto real = next<void (*)(const GLfloat*)>("glColor4fv");
+  std::memcpy(colour, v, sizeof colour);
+  real(v);
+}
+
+void glBegin(GLenum mode) {
+  static const auto real = next<void (*)(GLenum)>("glBegin");
+  in_polygon = mode == GL_POLYGON;
+  if (in_polygon) {
+    char line[96];
+    std::snprintf(line, sizeof line, "disc %.9g %.9g %.9g %.9g\n", colour[0],
+                  colour[1], colour[2], colour[3]);
+    frame += line;
+  }
+  real(mode);
+}
+
+void glVertex2f(GLfloat x, GLfloat y) {
+  static const auto real = next<void (*)(GLfloat, GLfloat)>("glVertex2f");
+  if (in_polygon) {
+    char line[64];
+    std::snprintf(line, sizeof line, "V %.9g %.9g\n", x, y);
+    frame += line;
+  }
+  real(x, y);
+}
+
+void glEnd() {
+  static const auto real = next<void (*)()>("glEnd");
+  if (in_polygon) frame += "end\n";
+  in_polygon = false;
+  real();
 }
 
 const char* glXQueryExtensionsString(Display* dpy, int screen) {
@@ -136,8 +193,7 @@ const char* glXQueryExtensionsString(Display* dpy, int screen) {
   listed.clear();
   while (names >> name)
     if (name.find("swap_control") == std::string::npos) listed += name + " ";
-  if (settings().mode != "none")
-    listed += "GLX_EXT_swap_control GLX_MESA_swap_control ";
+  listed += "GLX_EXT_swap_control GLX_MESA_swap_control ";
   return listed.c_str();
 }
 

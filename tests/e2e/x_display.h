@@ -22,22 +22,34 @@ extern const char* game_path;
 /// NAME=value settings for each game started.
 extern std::vector<std::string> game_env;
 
-// The window as the game opens it, in window pixels from the top left: 500
-// by 500 at the screen's top-left corner, 2.5 pixels to a table unit. The
-// object ball starts at the centre, the cue ball at table (-50, -50).
+// The game as it opens: its window (window_width and window_height in
+// game.h) at the screen's top-left corner shows exactly the table (table_min
+// and table_size), the cue ball starts at table (-50, -50) and the object
+// ball at the centre, both of radius 10 (ball.h). The driver plays the real
+// binary and links none of its code, so these four facts are restated here,
+// once, and the first-frame scenario fails when they no longer hold; every
+// other figure of the window is derived from them. Window pixels count from
+// the top left.
 constexpr int kWindowSize = 500;
-constexpr double kPixelsPerUnit = 2.5;
+constexpr double kTableMin = -100, kTableSize = 200;
+constexpr double kCueStart = -50;
+constexpr double kRadius = 10;
+
+constexpr double kPixelsPerUnit = kWindowSize / kTableSize;
 constexpr int kCentre = kWindowSize / 2;
-constexpr int kCueStartX = 125;
-constexpr int kCueStartY = 375;
-constexpr int kBallRadius = 25;
+constexpr int kCueStartX =
+    static_cast<int>((kCueStart - kTableMin) * kPixelsPerUnit);
+constexpr int kCueStartY = kWindowSize - kCueStartX;
+constexpr int kBallRadius = static_cast<int>(kRadius * kPixelsPerUnit);
 // Where the pointer waits while a key is sent: on the table, clear of both
 // balls.
 constexpr int kRestX = 400, kRestY = 100;
 
 /// Returns window pixels (top-left origin) as table units.
-inline double TableX(double px) { return px / kPixelsPerUnit - 100; }
-inline double TableY(double py) { return 100 - py / kPixelsPerUnit; }
+inline double TableX(double px) { return px / kPixelsPerUnit + kTableMin; }
+inline double TableY(double py) {
+  return kTableMin + kTableSize - py / kPixelsPerUnit;
+}
 
 /// A window's pixels, top row first, as 0xRRGGBB.
 struct Image {

@@ -50,10 +50,6 @@ Callbacks at_main_loop_callbacks;
 // The program's own command line, for run_main_loop.
 int program_argc = 0;
 char** program_argv = nullptr;
-// The default list lives in a buffer of its own: a string literal could
-// share its bytes with one of the game's.
-char default_extensions[] = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
-const char* glx_extensions = default_extensions;
 bool attributes_fail = false;
 
 #ifndef __EMSCRIPTEN__
@@ -163,7 +159,6 @@ std::vector<Call> named(const std::vector<Call>& calls,
 void set_time(std::uint32_t ms) { clock_ms = ms; }
 void advance(int ms) { clock_ms += static_cast<std::uint32_t>(ms); }
 int time() { return static_cast<int>(clock_ms); }
-void set_glx_extensions(const char* list) { glx_extensions = list; }
 void set_current_context(bool display, bool drawable) {
   has_display = display;
   has_drawable = drawable;
@@ -185,7 +180,6 @@ void reset_counters() {
 void reset() {
   clock_ms = 0;
   step_per_read = 0;
-  glx_extensions = default_extensions;
   has_display = true;
   has_drawable = true;
   attributes_fail = false;
@@ -311,29 +305,6 @@ Status XGetWindowAttributes(Display* dpy, Window w, XWindowAttributes* out) {
 }
 int XScreenNumberOfScreen(Screen* s) {
   return s == fake_glut::kScreen ? 0 : -1;
-}
-const char* glXQueryExtensionsString(Display* dpy, int screen) {
-  record("glXQueryExtensionsString", {static_cast<double>(screen)},
-         fake_glut::display_note(dpy));
-  return fake_glut::glx_extensions;
-}
-static void SwapIntervalEXT(Display* dpy, GLXDrawable drawable, int interval) {
-  record("glXSwapIntervalEXT",
-         {static_cast<double>(drawable), static_cast<double>(interval)},
-         fake_glut::display_note(dpy));
-}
-static int SwapIntervalMESA(unsigned int interval) {
-  record("glXSwapIntervalMESA", {static_cast<double>(interval)});
-  return 0;
-}
-__GLXextFuncPtr glXGetProcAddressARB(const GLubyte* name) {
-  const char* n = reinterpret_cast<const char*>(name);
-  record("glXGetProcAddressARB", {}, n);
-  if (std::strcmp(n, "glXSwapIntervalEXT") == 0)
-    return reinterpret_cast<__GLXextFuncPtr>(&SwapIntervalEXT);
-  if (std::strcmp(n, "glXSwapIntervalMESA") == 0)
-    return reinterpret_cast<__GLXextFuncPtr>(&SwapIntervalMESA);
-  return nullptr;
 }
 int XSetClassHint(Display* dpy, Window w, XClassHint* hint) {
   record("XSetClassHint", {static_cast<double>(w)},

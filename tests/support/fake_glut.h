@@ -56,9 +56,6 @@ long redisplays();
 /// Sets both counters to zero.
 void reset_counters();
 
-/// Sets the list that glXQueryExtensionsString returns; null lists nothing.
-/// The stand-in keeps the pointer, so the caller keeps the list alive.
-void set_glx_extensions(const char* list);
 /// Sets whether a GL context is current: with no display, or no drawable,
 /// glXGetCurrentDisplay or glXGetCurrentDrawable answer none.
 void set_current_context(bool display, bool drawable);
@@ -68,8 +65,7 @@ void set_window_attributes_fail(bool fail);
 /// Puts everything the stand-in holds back as at program start, except what
 /// main left behind (its startup calls, and the callbacks as main registered
 /// them, which come back so): the clock at 0 with
-/// no step per read, the default extension list
-/// "GLX_ARB_get_proc_address GLX_EXT_swap_control", a current context whose
+/// no step per read, a current context whose
 /// window attributes can be had, no window manager ever run on the display,
 /// WM_HINTS asking for NormalState, no replies unfreed, no sleeps, no
 /// recorded calls and both counters at 0.

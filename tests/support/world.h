@@ -119,8 +119,8 @@ inline const WorldSnapshot& initial_world() {
 }
 
 /// Puts the world back as main left it and the stand-in as at program start
-/// (fake_glut::reset()): the clock at 0, the default extension list and GL
-/// context, nothing recorded. Every program built on the stand-in starts each
+/// (fake_glut::reset()): the clock at 0, the default GL context, nothing
+/// recorded. Every program built on the stand-in starts each
 /// test, game, shot or input from here.
 inline void reset_world() {
   initial_world().restore();

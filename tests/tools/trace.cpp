@@ -1,27 +1,35 @@
 // SPDX-License-Identifier: MIT
 // Plays a scripted game through the game's own main and callbacks on the
 // stand-in GLUT, whose clock it scripts, and prints what the world's bits
-// came to. Built natively and as wasm, the two must print the same; run with
-// either pacing of the rests between shots, the lines of the shots must be
-// the same.
+// came to. Built natively and as wasm, the two must print the same; paced
+// either way, every line but the count of idle calls must be the same.
 //
-// Usage: trace [--seed N] [--shots N] [--start MS] [--rests busy|frame]
+// Usage: trace [--seed N] [--shots N] [--start MS] [--pace ms|jump]
+//              [--drag X0,Y0,X1,Y1 [--click MS]]
 //
-// Each shot: a left press, a few drag movements, a release, all with ticks
-// between them, then ticks until both balls rest (one shot in six is cut
-// short by the next). The clock steps by 0 or 1 ms between most ticks and by
-// up to 40 ms now and then. Between shots the balls rest for up to 2 s:
-// ticked back to back (busy) or once every 16 or 17 ms (frame), ending at
-// the same moment either way.
+// Each shot: a left press, a few drag movements and a release, each up to
+// 40 ms after the last, then either the motion to rest and a pause of 1 to 3
+// s, or (one shot in six) the next shot's press up to 3 s after the release,
+// cutting the motion short. Every input comes at a clock reading that the
+// script alone decides. Between inputs the clock moves before each idle
+// call, which comes as GLUT calls it: only while the game keeps it
+// registered. --pace ms moves the clock 1 ms each time (the default); jump
+// moves it by 0 to 40 ms, and now and then by up to a second.
 //
-// Prints, per shot, a hash of the world after every tick of its drag and
-// motion (after ticks only: before its first tick, a ball that rested still
-// holds the time stamp of its last rest tick) and the world's bytes at its
-// end; then a hash over every tick of the run, rests included, and the
-// number of ticks.
+// Prints, per shot, the number of ticks the game ran from its release up to
+// the next shot's release, a hash of both balls after each of those ticks,
+// and both balls' bytes after the last of them (after the release, when
+// there was none); then the ticks and a hash over every tick of the run, and
+// the number of idle calls.
+//
+// --drag plays that one drag (GLUT window pixels, as the mouse callback gets
+// them) from the world of program start instead, and, with --click, a click
+// MS ms after its release; it prints where the balls rest, the ticks, the
+// wall bounces and the contacts.
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,13 +47,16 @@ namespace {
 std::uint64_t seed = 1;
 int shots = 300;
 std::uint32_t start_ms = 0;
-bool frame_rests = false;
+bool jump_pace = false;
+bool one_drag = false;
+int drag[4] = {0, 0, 0, 0};
+int click_ms = -1;
 
 // Reads the options.
 void parse(int argc, char** argv) {
   ToolArgs args("trace",
                 "usage: trace [--seed N] [--shots N] [--start MS] "
-                "[--rests busy|frame]\n",
+                "[--pace ms|jump] [--drag X0,Y0,X1,Y1 [--click MS]]\n",
                 argc, argv);
   while (args.next()) {
     if (args.is("--seed")) {
@@ -56,131 +67,212 @@ void parse(int argc, char** argv) {
     } else if (args.is("--start")) {
       start_ms = args.value<std::uint32_t>(
           0, std::numeric_limits<std::uint32_t>::max());
-    } else if (args.is("--rests")) {
-      const std::string rests = args.text();
-      if (rests != "busy" && rests != "frame")
-        args.fail("--rests wants busy or frame, not '" + rests + "'");
-      frame_rests = rests == "frame";
+    } else if (args.is("--pace")) {
+      const std::string pace = args.text();
+      if (pace != "ms" && pace != "jump")
+        args.fail("--pace wants ms or jump, not '" + pace + "'");
+      jump_pace = pace == "jump";
+    } else if (args.is("--drag")) {
+      const std::string v = args.text();
+      char end = 0;
+      if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &drag[0], &drag[1],
+                      &drag[2], &drag[3], &end) != 4)
+        args.fail("--drag wants X0,Y0,X1,Y1 in whole pixels, not '" + v + "'");
+      one_drag = true;
+    } else if (args.is("--click")) {
+      click_ms = args.value(0, 100000000);
     } else {
       args.unknown();
     }
   }
 }
 
-// splitmix64: the same integers on every platform. The shots draw from
-// one stream, the busy rests from another, so that both pacings of the rests
-// play the same shots.
+// splitmix64: the same integers on every platform. The script draws from
+// one stream, the jumping pace from another, so that both paces play the
+// same script.
 std::uint64_t rng_state = 0;
-std::uint64_t rest_rng_state = 0;
+std::uint64_t pace_rng_state = 0;
 std::uint64_t next(std::uint64_t& state = rng_state) {
   std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-// Returns an integer in [lo, hi].
-int pick(int lo, int hi) {
-  return lo +
-         static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+// Returns an integer in [lo, hi] from the stream.
+int pick(int lo, int hi, std::uint64_t& state = rng_state) {
+  return lo + static_cast<int>(next(state) %
+                               static_cast<std::uint64_t>(hi - lo + 1));
 }
 
-// FNV-1a over the world's bytes.
+// Both balls' whole state.
+struct Balls {
+  BallState cue, object;
+  static Balls now() { return Balls{peek(ball), peek(ball2)}; }
+};
+
+// FNV-1a over bytes.
 struct Hash {
   std::uint64_t h = 0xCBF29CE484222325ull;
   void add(const void* p, std::size_t n) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
   }
-  void add_world() {
-    add(&ball, sizeof ball);
-    add(&ball2, sizeof ball2);
-    add(&mouse_down, sizeof mouse_down);
-    add(&cur_mouse, sizeof cur_mouse);
-  }
 };
 
 Hash whole;      // every tick of the run
-Hash shot_hash;  // every tick of the current shot's drag and motion
-std::uint64_t ticks = 0;
+Hash shot_hash;  // every tick of the current shot
+std::uint64_t ticks = 0, shot_ticks = 0, idle_calls = 0;
+// After the current shot's last tick, or its release; set before it is read.
+const BallState kNone{0,        vec2(), vec2(), point2(),
+                      point2(), 0,      0,      color(0, 0, 0)};
+Balls last{kNone, kNone};
+int last_tick_ms = 0;
+int bounces = 0, contacts = 0;
 
-void tick(bool in_shot) {
-  fake_glut::callbacks().idle();
+// Watches every tick the game runs.
+void ticked(const TickEvents& what) {
+  last = Balls::now();
+  last_tick_ms = ticked_ms;
   ++ticks;
-  whole.add_world();
-  if (in_shot) shot_hash.add_world();
-}
-
-// The clock's step before a tick while something moves or a drag goes on.
-int busy_step() {
-  const int r = pick(0, 99);
-  if (r < 70) return 0;
-  if (r < 97) return 1;
-  return pick(2, 40);
+  ++shot_ticks;
+  whole.add(&last, sizeof last);
+  shot_hash.add(&last, sizeof last);
+  bounces += (what.crossed[0] != 0) + (what.crossed[1] != 0);
+  contacts += what.contact;
 }
 
 // The clock, as the unsigned count of milliseconds it wraps as.
 std::uint32_t now() { return static_cast<std::uint32_t>(fake_glut::time()); }
 
-bool moving() { return ball.active() || ball2.active(); }
+// The longest the jumping pace moves the clock between two idle calls.
+const int kLongestGap = 1000;
+
+// How far the clock moves before the next idle call.
+int gap() {
+  if (!jump_pace) return 1;
+  const int r = pick(0, 99, pace_rng_state);
+  if (r < 20) return 0;
+  if (r < 45) return 1;
+  if (r < 97) return pick(2, 40, pace_rng_state);
+  return pick(41, kLongestGap, pace_rng_state);
+}
+
+// One idle call, as GLUT makes it: only while it is registered.
+bool call_idle() {
+  if (fake_glut::callbacks().idle == nullptr) return false;
+  fake_glut::callbacks().idle();
+  ++idle_calls;
+  return true;
+}
+
+// Lets the clock come to `at` with idle calls on the way; without an idle
+// callback GLUT sleeps until the next input.
+void until(std::uint32_t at) {
+  while (now() != at) {
+    if (fake_glut::callbacks().idle == nullptr) {
+      fake_glut::set_time(at);
+      return;
+    }
+    fake_glut::advance(
+        static_cast<int>(std::min<std::uint32_t>(gap(), at - now())));
+    call_idle();
+  }
+}
+
+// Idle calls until the game takes the callback off: both balls rest. A
+// game that never does ends the trace.
+void to_rest() {
+  for (long calls = 0; fake_glut::callbacks().idle != nullptr; ++calls) {
+    if (calls == 100000000) {
+      std::fprintf(stderr, "trace: the game keeps its idle callback at rest\n");
+      std::exit(1);
+    }
+    fake_glut::advance(gap());
+    call_idle();
+  }
+}
 
 void print_bytes(const void* p, std::size_t n) {
   const unsigned char* b = static_cast<const unsigned char*>(p);
   for (std::size_t i = 0; i < n; ++i) std::printf("%02x", b[i]);
 }
 
-void play_shot(int index) {
+// Ends the shot's line: its ticks, their hash and where they left the balls.
+void close_shot(int index) {
+  std::printf("shot %d ticks %llu hash %016llx world ", index,
+              static_cast<unsigned long long>(shot_ticks),
+              static_cast<unsigned long long>(shot_hash.h));
+  print_bytes(&last, sizeof last);
+  std::printf("\n");
+}
+
+void release(int index, int x, int y) {
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
+  if (index > 0) close_shot(index - 1);
   shot_hash = Hash();
-  // The drag, with ticks between its events.
+  shot_ticks = 0;
+  last = Balls::now();
+}
+
+void play_shot(int index) {
   // (Positions are drawn one statement each: the order in which a call's
   // arguments are evaluated differs between compilers.)
-  int x = pick(-20, 520);
-  int y = pick(-20, 520);
+  int x = pick(-20, window_width + 20);
+  int y = pick(-20, window_height + 20);
   fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
   const int moves = pick(0, 5);
   for (int m = 0; m < moves; ++m) {
-    for (int k = pick(0, 30); k > 0; --k) {
-      fake_glut::advance(busy_step());
-      tick(true);
-    }
-    x = pick(-20, 520);
-    y = pick(-20, 520);
+    until(now() + static_cast<std::uint32_t>(pick(0, 40)));
+    x = pick(-20, window_width + 20);
+    y = pick(-20, window_height + 20);
     fake_glut::callbacks().motion(x, y);
   }
-  x = pick(-20, 520);
-  y = pick(-20, 520);
-  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
+  until(now() + static_cast<std::uint32_t>(pick(0, 40)));
+  x = pick(-20, window_width + 20);
+  y = pick(-20, window_height + 20);
+  release(index, x, y);
+  const std::uint32_t released = now();
 
-  // The motion, to rest or cut short.
+  // The next press: into the motion, or after the rest that ends it. The
+  // moment of the rest is the last tick's, which the jumping pace sees at
+  // most one jump later.
   const bool cut = pick(0, 5) == 0;
   const int cut_after = pick(1, 3000);
-  int n = 0;
-  do {
-    fake_glut::advance(busy_step());
-    tick(true);
-    ++n;
-  } while (moving() && !(cut && n >= cut_after) && n < 2000000);
-
-  std::printf("shot %d ticks %d hash %016llx world ", index, n,
-              static_cast<unsigned long long>(shot_hash.h));
-  print_bytes(&ball, sizeof ball);
-  print_bytes(&ball2, sizeof ball2);
-  std::printf("\n");
-
-  // The rest before the next shot: the same span either way.
-  if (moving()) return;
-  const std::uint32_t rest_start = now();
-  const std::uint32_t until =
-      rest_start + static_cast<std::uint32_t>(pick(0, 2000));
-  int frame = 0;
-  for (;;) {
-    const std::uint32_t step =
-        frame_rests ? (frame++ % 3 == 2 ? 16u : 17u)
-                    : static_cast<std::uint32_t>(next(rest_rng_state) % 4 == 0);
-    if (now() - rest_start + step > until - rest_start) break;
-    fake_glut::advance(static_cast<int>(step));
-    tick(false);
+  const int pause = pick(0, 2000);
+  if (cut) {
+    until(released + static_cast<std::uint32_t>(cut_after));
+  } else {
+    to_rest();
+    const std::uint32_t rested =
+        shot_ticks > 0 ? static_cast<std::uint32_t>(last_tick_ms) : released;
+    until(rested + static_cast<std::uint32_t>(kLongestGap + pause));
   }
-  fake_glut::set_time(until);
+}
+
+// Plays the one drag of --drag, and the click of --click, and prints where
+// the balls rest.
+void play_drag() {
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, drag[0], drag[1]);
+  fake_glut::callbacks().motion(drag[2], drag[3]);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, drag[2], drag[3]);
+  if (click_ms >= 0) {
+    until(now() + static_cast<std::uint32_t>(click_ms));
+    fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, drag[2], drag[3]);
+    fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, drag[2], drag[3]);
+    std::printf(
+        "the click, after %d contacts, stops the cue ball at (%.4f, %.4f), the "
+        "object ball at (%.4f, %.4f) moving (%.4f, %.4f)\n",
+        contacts, ball.pos().x(), ball.pos().y(), ball2.pos().x(),
+        ball2.pos().y(), ball2.vec().x(), ball2.vec().y());
+  }
+  to_rest();
+  std::printf(
+      "cue ball rests at (%.4f, %.4f), object ball at (%.4f, %.4f); "
+      "%llu ticks, %d wall bounces, %d contacts\n",
+      ball.pos().x(), ball.pos().y(), ball2.pos().x(), ball2.pos().y(),
+      static_cast<unsigned long long>(ticks), bounces, contacts);
+  std::printf("as floats: %.9g %.9g %.9g %.9g\n", ball.pos().x(),
+              ball.pos().y(), ball2.pos().x(), ball2.pos().y());
 }
 
 }  // namespace
@@ -190,12 +282,19 @@ int run_main_loop(int argc, char** argv) {
   initial_world();
   parse(argc, argv);
   reset_world();
+  tick_watch = &ticked;
   fake_glut::set_time(start_ms);
   rng_state = seed;
-  rest_rng_state = ~seed;
+  pace_rng_state = ~seed;
+  if (one_drag) {
+    play_drag();
+    return 0;
+  }
   for (int i = 0; i < shots; ++i) play_shot(i);
+  if (shots > 0) close_shot(shots - 1);
   std::printf("all ticks %llu hash %016llx\n",
               static_cast<unsigned long long>(ticks),
               static_cast<unsigned long long>(whole.h));
+  std::printf("idle calls %llu\n", static_cast<unsigned long long>(idle_calls));
   return 0;
 }

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs the trace program natively and as wasm under Node and compares.
-#   bits:  native and wasm print the same, line for line, for both pacings
-#          of the rests and clocks that start near both of the clock's wraps
-#   rests: with the rests ticked back to back or once a frame, every shot
-#          ends the same, while the runs as a whole ticked differently
-# Usage: trace_check.sh bits|rests NATIVE_TRACE NODE WASM_TRACE_JS
+#   bits: native and wasm print the same, line for line, for both paces of
+#         the idle calls and clocks that start near both of the clock's wraps
+#   pace: with an idle call every millisecond or at clocks that jump by up to
+#         40 ms and now and then a second, every shot and the whole run tick
+#         to the same bits, while the idle calls differ
+# Usage: trace_check.sh bits|pace NATIVE_TRACE NODE WASM_TRACE_JS
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../../scripts/lib.sh"
-usage="usage: ${0##*/} bits|rests NATIVE_TRACE NODE WASM_TRACE_JS"
+usage="usage: ${0##*/} bits|pace NATIVE_TRACE NODE WASM_TRACE_JS"
 case "${1:-}" in
   --help) echo "$usage"; exit 0 ;;
-  bits | rests) ;;
+  bits | pace) ;;
   *) usage_error "unknown mode '${1:-}'" ;;
 esac
 (($# == 4)) || usage_error "four arguments, not $#"
@@ -26,40 +27,42 @@ starts=(0 2147443647 4294927296)
 shots=300
 total_ticks=0
 for start in "${starts[@]}"; do
-  for rests in busy frame; do
-    args=(--shots "$shots" --start "$start" --rests "$rests" --seed "$((start % 97 + 1))")
-    "$native" "${args[@]}" >"$work/native-$rests"
+  for pace in ms jump; do
+    args=(--shots "$shots" --start "$start" --pace "$pace" --seed "$((start % 97 + 1))")
+    "$native" "${args[@]}" >"$work/native-$pace"
     case $mode in
       bits)
-        "$node" "$wasm" "${args[@]}" >"$work/wasm-$rests"
-        if ! cmp -s "$work/native-$rests" "$work/wasm-$rests"; then
+        "$node" "$wasm" "${args[@]}" >"$work/wasm-$pace"
+        if ! cmp -s "$work/native-$pace" "$work/wasm-$pace"; then
           echo "trace: native and wasm differ (${args[*]}); first difference:"
-          diff "$work/native-$rests" "$work/wasm-$rests" | head -n 4 | cut -c1-300
+          diff "$work/native-$pace" "$work/wasm-$pace" | head -n 4 | cut -c1-300
           exit 1
         fi ;;
     esac
-    ticks=$(sed -n 's/^all ticks \([0-9]*\) .*/\1/p' "$work/native-$rests")
-    total_ticks=$((total_ticks + ticks))
   done
-  if [[ $mode == rests ]]; then
-    if ! diff <(grep '^shot ' "$work/native-busy") \
-              <(grep '^shot ' "$work/native-frame") >"$work/diff"; then
-      echo "trace: resting back to back or once a frame changed a shot (start $start):"
+  ticks=$(sed -n 's/^all ticks \([0-9]*\) .*/\1/p' "$work/native-ms")
+  total_ticks=$((total_ticks + ticks))
+  if [[ $mode == pace ]]; then
+    if ! diff <(grep -v '^idle calls ' "$work/native-ms") \
+              <(grep -v '^idle calls ' "$work/native-jump") >"$work/diff"; then
+      echo "trace: the clock jumping between idle calls changed a shot (start $start):"
       head -n 4 "$work/diff" | cut -c1-300
       exit 1
     fi
-    # The runs must really differ in their rests.
-    if cmp -s <(grep '^all ' "$work/native-busy") <(grep '^all ' "$work/native-frame"); then
-      echo "trace: the two pacings of the rests ticked alike (start $start)"
+    # The two paces must really differ in their idle calls.
+    if cmp -s <(grep '^idle calls ' "$work/native-ms") \
+              <(grep '^idle calls ' "$work/native-jump"); then
+      echo "trace: both paces made the same idle calls (start $start)"
       exit 1
     fi
   fi
-  lines=$(grep -c '^shot ' "$work/native-busy")
+  lines=$(grep -c '^shot ' "$work/native-ms")
   ((lines == shots)) || { echo "trace: $lines shot lines, not $shots"; exit 1; }
 done
 case $mode in
-  bits) echo "trace: ${#starts[@]} clock starts x 2 pacings x $shots shots," \
-             "$total_ticks ticks: native and wasm identical" ;;
-  rests) echo "trace: ${#starts[@]} clock starts x $shots shots: rests back to" \
-              "back and once a frame end every shot identical" ;;
+  bits) echo "trace: ${#starts[@]} clock starts x 2 paces x $shots shots," \
+             "$total_ticks ticks each pace: native and wasm identical" ;;
+  pace) echo "trace: ${#starts[@]} clock starts x $shots shots, $total_ticks" \
+             "ticks: an idle call every millisecond or at jumping clocks," \
+             "identical" ;;
 esac

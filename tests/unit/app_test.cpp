@@ -49,8 +49,8 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   EXPECT_EQ(first(calls, "glutCreateWindow")->text, "Tumbrix");
   EXPECT_EQ(first(calls, "XSetClassHint")->text, "tumbrix/Tumbrix")
       << "the window's WM_CLASS";
-  EXPECT_EQ(first(calls, "glXSwapIntervalEXT"), nullptr)
-      << "swaps follow the display";
+  // Swaps follow the display: the game asks for no swap interval (the
+  // stand-in has none to offer, so a game that asked would not link).
   EXPECT_EQ(first(calls, "glClearColor")->args,
             (std::vector<double>{0, 0.7f, 0, 1}));
   const std::vector<Call> modes = named(calls, "glMatrixMode");
@@ -472,6 +472,92 @@ TEST_F(Tick, ContactSendsBothBackAndNeitherCommitsNorBouncesOffAWall) {
   EXPECT_FLOAT_EQ(ball2.vec().x(), -0.1f);
 }
 
+// Which ball strikes in a contact: the cue ball while it moves, whatever the
+// object ball does; the object ball when it runs into a cue ball at rest.
+// The striking ball turns back mirrored and the struck ball leaves along the
+// line of centres, each at half the striking ball's speed; both go back to
+// their last good positions. Without deceleration the speed after the step
+// is the one placed.
+TEST_F(Tick, TheMovingBallStrikesAndACueBallAtRestIsStruck) {
+  struct Start {
+    point2 pos;
+    vec2 v;
+  };
+  struct Case {
+    const char* name;
+    Start cue, object;
+    float cue_vx, cue_vy, object_vx, object_vy;
+  };
+  const Case cases[] = {
+      {"the object ball rolls head-on into the cue ball at rest",
+       {point2(0, 0), vec2()},
+       {point2(20.5f, 0), vec2(-1, 0)},
+       -0.5f,
+       0,
+       0.5f,
+       0},
+      {"the object ball rolls obliquely into the cue ball at rest",
+       {point2(0, 0), vec2()},
+       {point2(12, 16.5f), vec2(-0.3f, -0.4f)},
+       -0.146968216f,
+       -0.202238321f,
+       0.143903077f,
+       0.204430684f},
+      {"the cue ball rolls into the object ball at rest",
+       {point2(-20.5f, 0), vec2(1, 0)},
+       {point2(0, 0), vec2()},
+       -0.5f,
+       0,
+       0.5f,
+       0},
+      {"both roll head-on: the cue ball strikes, the object ball's own "
+       "velocity ignored",
+       {point2(-20.5f, 0), vec2(1, 0)},
+       {point2(0.5f, 0), vec2(-0.5f, 0.25f)},
+       -0.49983567f,
+       -0.0128184063f,
+       0.499958932f,
+       0.00640972983f},
+      {"the cue ball rolls slowly as the object ball runs into it fast: the "
+       "cue ball still strikes, at its own speed",
+       {point2(0, 0), vec2(0.1f, 0)},
+       {point2(20.5f, 0), vec2(-1, 0)},
+       -0.0500000007f,
+       0,
+       0.049999997f,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_world();
+    place(ball, c.cue.pos, c.cue.pos, c.cue.v);
+    place(ball2, c.object.pos, c.object.pos, c.object.v);
+    TickAfterOneMs();
+    EXPECT_TRUE(IsVec(ball.vec(), c.cue_vx, c.cue_vy)) << "cue ball";
+    EXPECT_TRUE(IsVec(ball2.vec(), c.object_vx, c.object_vy)) << "object ball";
+    EXPECT_TRUE(IsPoint(ball.pos(), c.cue.pos.x(), c.cue.pos.y()));
+    EXPECT_TRUE(IsPoint(ball2.pos(), c.object.pos.x(), c.object.pos.y()));
+    EXPECT_TRUE(ball.active() && ball2.active()) << "neither stops dead";
+    EXPECT_EQ(peek(ball).t0, 1) << "new velocities at the tick";
+    EXPECT_EQ(peek(ball2).t0, 1);
+  }
+}
+
+TEST_F(Tick, TwoBallsTouchingAtRestStayAsTheyAre) {
+  for (float gap : {20.0f, 15.0f}) {
+    SCOPED_TRACE(testing::Message() << "centres " << gap << " apart");
+    reset_world();
+    place(ball, point2(0, 0), point2(0, 0));
+    place(ball2, point2(gap, 0), point2(gap, 0));
+    const WorldSnapshot before = WorldSnapshot::take();
+    fake_glut::advance(1);
+    tick();
+    EXPECT_TRUE(SameState(peek(ball), before.cue));
+    EXPECT_TRUE(SameState(peek(ball2), before.object));
+    EXPECT_EQ(fake_glut::redisplays(), 0);
+  }
+}
+
 TEST_F(Tick, ObjectBallAtAWallKeepsItsLastGoodPositionWhileTheCueBallCommits) {
   place(ball, point2(-50, -50), point2(-50, -50), vec2(0.1f, 0));
   place(ball2, point2(0, 89.9f), point2(0, 80), vec2(0, 0.3f));
@@ -611,7 +697,8 @@ TEST_F(Tick, BallsBehindABounceNeverCommitTouchingPositionsAndComeApart) {
   EXPECT_GT((ball.last_good_pos() - ball2.last_good_pos()).length(), 20.0f);
   EXPECT_EQ(ball.last_good_pos().x(), 69.7f) << "the cue ball did not commit";
 
-  // The idle loop runs many ticks per millisecond.
+  // The idle callback may come many times in a millisecond; only the first
+  // call in it ticks.
   for (int ms = 0; ms < 20000 && (ball.active() || ball2.active()); ++ms) {
     fake_glut::advance(1);
     for (int i = 0; i < 20; ++i) {
