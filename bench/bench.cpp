@@ -9,16 +9,20 @@
 // later --benchmark_repetitions=N overrides that.
 //
 // It reports, from one run: the clock read, a tick with both balls moving
-// and one with both at rest, a frame and a bare frame (clear and swap), and
-// the heap allocations made during ticks and frames; then the ratios.
+// and one with both at rest, an idle call that finds the clock where the
+// last one left it and one that finds it 16 ms on (16 ticks to make up), a
+// frame and a bare frame (clear and swap), and the heap allocations made
+// during ticks, idle calls and frames; then the ratios.
 
 #include <GL/freeglut.h>  // glutMainLoopEvent, to map the window
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -105,7 +109,33 @@ void operator delete[](void* p) noexcept { __libc_free(p); }
 void operator delete(void* p, size_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
 
+// ---- The clock --------------------------------------------------------------
+// GLUT's clock, as the game reads it, is interposed here too: the benchmarks
+// of the idle callback set the reading it returns. GLUT's own clock is read
+// all the same, so that the call costs what it costs in the game.
+
 namespace {
+bool clock_set = false;
+std::uint32_t set_reading = 0;
+}  // namespace
+
+extern "C" int glutGet(GLenum query) {
+  static const auto real =
+      reinterpret_cast<int (*)(GLenum)>(dlsym(RTLD_NEXT, "glutGet"));
+  const int value = real(query);
+  if (clock_set && query == GLUT_ELAPSED_TIME)
+    return static_cast<int>(set_reading);
+  return value;
+}
+
+namespace {
+
+// Sets the clock's reading to GLUT's own, and holds it there until moved.
+void SetClock() {
+  clock_set = false;
+  set_reading = static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME));
+  clock_set = true;
+}
 
 // ---- World set-ups --------------------------------------------------------
 
@@ -129,13 +159,16 @@ void BM_ClockRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ClockRead);
 
+// One tick, as the idle callback runs it for each millisecond, of a world in
+// which both balls move; the clock is GLUT's, so each tick's motion steps
+// span the little time since the last.
 void BM_TickMoving(benchmark::State& state) {
   long moving = 0, ticks = 0;
   StartBothMoving();
   for (auto _ : state) {
     // Restarted long before the balls could stop (they slide 250 ms).
     if ((++ticks & 1023) == 0) StartBothMoving();
-    idle();
+    tick();
     moving += ball.active() && ball2.active();
   }
   state.counters["both_moving"] =
@@ -145,9 +178,40 @@ BENCHMARK(BM_TickMoving);
 
 void BM_TickAtRest(benchmark::State& state) {
   StartBothAtRest();
-  for (auto _ : state) idle();
+  for (auto _ : state) tick();
 }
 BENCHMARK(BM_TickAtRest);
+
+// The idle callback while both balls move, called again before the clock
+// has moved: it reads the clock and finds no millisecond to tick.
+void BM_IdleClockStill(benchmark::State& state) {
+  SetClock();
+  StartBothMoving();
+  ticked_ms = static_cast<int>(set_reading);
+  for (auto _ : state) idle();
+  clock_set = false;
+}
+BENCHMARK(BM_IdleClockStill);
+
+// The idle callback while both balls move, 16 ms after the last: it ticks
+// each of the 16 milliseconds, as a display with a 60 Hz refresh has it.
+void BM_IdleClockMoved16(benchmark::State& state) {
+  long moving = 0, calls = 0;
+  SetClock();
+  StartBothMoving();
+  ticked_ms = static_cast<int>(set_reading);
+  for (auto _ : state) {
+    // Restarted before the balls could stop (they slide 250 ms).
+    if (++calls % 12 == 0) StartBothMoving();
+    set_reading += 16;
+    idle();
+    moving += ball.active() && ball2.active();
+  }
+  clock_set = false;
+  state.counters["both_moving"] =
+      benchmark::Counter(static_cast<double>(moving) / calls);
+}
+BENCHMARK(BM_IdleClockMoved16);
 
 void BM_Frame(benchmark::State& state) {
   StartBothAtRest();
@@ -227,9 +291,9 @@ std::vector<std::string> command_line;
 void PrintUsage() {
   std::printf(
       "usage: scripts/bench.sh [google benchmark flags]\n"
-      "Measures the game's clock read, ticks and frames against the real "
-      "GLUT\nand GL, then the heap allocations of ticks and frames, and "
-      "prints the\nratios. Each benchmark runs 7 times unless "
+      "Measures the game's clock read, ticks, idle calls and frames against "
+      "the\nreal GLUT and GL, then the heap allocations of ticks, idle calls "
+      "and frames,\nand prints the ratios. Each benchmark runs 7 times unless "
       "--benchmark_repetitions=N says\notherwise.\n\n");
   benchmark::PrintDefaultHelp();
 }
@@ -270,9 +334,19 @@ extern "C" void glutMainLoop() {
   // Allocations, after warming up the frame path.
   for (int i = 0; i < 50; ++i) display();
   StartBothMoving();
-  const Allocations moving = CountDuring(100000, [] { idle(); });
+  const Allocations moving = CountDuring(100000, [] { tick(); });
   StartBothAtRest();
-  const Allocations resting = CountDuring(100000, [] { idle(); });
+  const Allocations resting = CountDuring(100000, [] { tick(); });
+  SetClock();
+  StartBothMoving();
+  ticked_ms = static_cast<int>(set_reading);
+  const Allocations idling = CountDuring(1200, [] {
+    static long calls = 0;
+    if (++calls % 12 == 0) StartBothMoving();
+    set_reading += 16;
+    idle();
+  });
+  clock_set = false;
   const Allocations frames = CountDuring(500, [] { display(); });
   // The counter itself: one allocation made here must count as our own.
   const Allocations probe = CountDuring(1, [] {
@@ -288,6 +362,10 @@ extern "C" void glutMainLoop() {
               ns("BM_TickMoving") / clock2);
   std::printf("  resting tick / two clock reads %.2f\n",
               ns("BM_TickAtRest") / clock2);
+  std::printf("  idle call, clock still / clock read  %.2f\n",
+              ns("BM_IdleClockStill") / ns("BM_ClockRead"));
+  std::printf("  idle call, 16 ms owed / 16 moving ticks  %.2f\n",
+              ns("BM_IdleClockMoved16") / (16 * ns("BM_TickMoving")));
   std::printf("  frame / bare frame, in turn    %.3f  (<= 1.1)\n",
               reporter.ratios["BM_FrameAgainstBare"]);
   std::printf("  frame / bare frame, apart      %.3f\n",
@@ -297,6 +375,8 @@ extern "C" void glutMainLoop() {
               moving.own);
   std::printf("  100000 resting ticks: %ld (%ld by the game)\n", resting.all,
               resting.own);
+  std::printf("  1200 idle calls of 16 ms: %ld (%ld by the game)\n", idling.all,
+              idling.own);
   std::printf("  500 frames:           %ld (%ld by the game)\n", frames.all,
               frames.own);
   std::printf("  counter check:        %ld (%ld own), expected 1 (1 own)\n",

@@ -151,8 +151,8 @@ void AimAndShoot() {
   Check(moved && still, "the cue ball leaves and comes to rest");
   const Blob white = Centroid(rest, IsWhite);
   const double x = TableX(white.x), y = TableY(white.y);
-  // Where along x it rests depends on the lengths of the motion steps, which
-  // a busy machine stretches; the shot has no y component at any step.
+  // Where exactly it rests the synced scenarios check against the trace;
+  // here, that the shot keeps to its line: it has no y component.
   Check(first_x > -50 && x > -90 && x < 90 && std::abs(y + 50) < 1.5,
         Fmt("it leaves toward +x (first seen at x = %.1f) and rests on the "
             "table on its line y = -50: (%.2f, %.2f)",
