@@ -264,4 +264,46 @@ TEST_F(TickLoop, ARepaintAtRestDrawsTheTableAndBothBalls) {
   EXPECT_EQ(fake_glut::redisplays(), 0);
 }
 
+// What a tick reports, for the tools that watch play: where each motion
+// step took its ball before anything sent it back, whether the balls
+// touched, and the walls each ball's centre did not clear.
+TEST_F(TickLoop, ATickReportsWhereTheStepsLedTheContactAndTheCrossedWalls) {
+  struct Case {
+    const char* name;
+    point2 cue, object;
+    vec2 cue_v;
+    point2 cue_stepped;
+    bool contact;
+    unsigned cue_crossed;
+  };
+  const Case cases[] = {
+      {"a free step", point2(-50, -50), point2(0, 0), vec2(0.5f, 0.25f),
+       point2(-49.5f, -49.75f), false, 0},
+      {"into the object ball", point2(-20.5f, 0), point2(0, 0), vec2(1, 0),
+       point2(-19.5f, 0), true, 0},
+      {"over the right wall", point2(89.5f, 0), point2(0, 0), vec2(1, 0),
+       point2(90.5f, 0), false, 2},
+      {"over the top and the left wall", point2(-89.5f, 89.5f), point2(0, 0),
+       vec2(-1, 1), point2(-90.5f, 90.5f), false, 4 | 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_world();
+    fake_glut::set_time(100);
+    place(ball, c.cue, c.cue, c.cue_v);
+    place(ball2, c.object, c.object);
+    for (Ball* b : {&ball, &ball2}) {
+      BallState s = peek(*b);
+      s.t0 = s.t = 99;
+      poke(*b, s);
+    }
+    const TickEvents what = tick();
+    EXPECT_TRUE(IsPoint(what.stepped[0], c.cue_stepped.x(), c.cue_stepped.y()));
+    EXPECT_TRUE(IsPoint(what.stepped[1], c.object.x(), c.object.y()));
+    EXPECT_EQ(what.contact, c.contact);
+    EXPECT_EQ(what.crossed[0], c.cue_crossed);
+    EXPECT_EQ(what.crossed[1], 0u);
+  }
+}
+
 }  // namespace
