@@ -6,6 +6,7 @@
 // the same.
 //
 // Usage: trace [--seed N] [--shots N] [--start MS] [--rests busy|frame]
+//        trace --drag X0,Y0,X1,Y1
 //
 // Each shot: a left press, a few drag movements, a release, all with ticks
 // between them, then ticks until both balls rest (one shot in six is cut
@@ -19,6 +20,11 @@
 // holds the time stamp of its last rest tick) and the world's bytes at its
 // end; then a hash over every tick of the run, rests included, and the
 // number of ticks.
+//
+// With --drag, plays one shot instead, as the page's tests make it: a left
+// press at window pixel (X0, Y0) and its release at (X1, Y1) on a fresh
+// table, then the idle callback once a millisecond for as long as the game
+// keeps it; prints where both balls came to rest.
 
 #include <GL/glut.h>
 
@@ -37,13 +43,16 @@ std::uint64_t seed = 1;
 int shots = 300;
 std::uint32_t start_ms = 0;
 bool frame_rests = false;
+bool one_drag = false;
+int drag[4] = {0, 0, 0, 0};
 
 // Prints the usage, to stdout when asked for it and to stderr after a bad
 // command line, and returns status.
 int usage(int status) {
   std::fprintf(status ? stderr : stdout,
                "usage: trace [--seed N] [--shots N] [--start MS] "
-               "[--rests busy|frame]\n");
+               "[--rests busy|frame]\n"
+               "       trace --drag X0,Y0,X1,Y1\n");
   return status;
 }
 
@@ -60,6 +69,19 @@ int parse(int argc, char** argv) {
       shots = std::atoi(v);
     } else if (std::strcmp(a, "--start") == 0) {
       start_ms = static_cast<std::uint32_t>(std::strtoull(v, nullptr, 10));
+    } else if (std::strcmp(a, "--drag") == 0) {
+      one_drag = true;
+      const char* p = v;
+      for (int k = 0; k < 4; ++k) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n < -100000 || n > 100000 ||
+            *end != (k < 3 ? ',' : '\0')) {
+          return usage(2);
+        }
+        drag[k] = static_cast<int>(n);
+        p = end + 1;
+      }
     } else if (std::strcmp(a, "--rests") == 0 &&
                (std::strcmp(v, "busy") == 0 || std::strcmp(v, "frame") == 0)) {
       frame_rests = std::strcmp(v, "frame") == 0;
@@ -186,6 +208,23 @@ void play_shot(int index) {
   fake_glut::set_time(until);
 }
 
+// Plays the --drag shot, one millisecond a call of the idle callback.
+void play_drag() {
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, drag[0], drag[1]);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, drag[2], drag[3]);
+  long calls = 0;
+  while (fake_glut::callbacks().idle != nullptr && calls < 100000000) {
+    fake_glut::advance(1);
+    fake_glut::callbacks().idle();
+    ++calls;
+  }
+  std::printf(
+      "drag %d,%d,%d,%d rest after %ld ms: cue %.9g %.9g object %.9g "
+      "%.9g\n",
+      drag[0], drag[1], drag[2], drag[3], calls, ball.pos().x(), ball.pos().y(),
+      ball2.pos().x(), ball2.pos().y());
+}
+
 }  // namespace
 
 // The game's main has built the world and registered its callbacks.
@@ -194,6 +233,10 @@ int run_main_loop(int argc, char** argv) {
   const int status = parse(argc, argv);
   if (status >= 0) return status;
   reset_world();
+  if (one_drag) {
+    play_drag();
+    return 0;
+  }
   fake_glut::set_time(start_ms);
   rng_state = seed;
   rest_rng_state = ~seed;
