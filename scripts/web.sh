@@ -4,13 +4,16 @@
 # page with Emscripten into build/web/site, and prints that folder as its
 # last line: host its files on any static server.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
   (none)          install what is missing, build, print the page's folder
   --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000)
   --test          build, then run the trace checks, the soak as wasm and the
-                  browser tests
-                  (installs the test's npm packages with npm ci)"
+                  browser tests (installs the tests' npm packages from their
+                  lock file into build/web/npm with npm ci)
+Temporary files go to build/web/tmp, removed on the way out.
+CTEST_PARALLEL_LEVEL sets how many tests run at once (default 3)."
 
 mode=build
 port=8000
@@ -23,7 +26,7 @@ while (($#)); do
         port=$2
         shift
       fi ;;
-    --test) mode=test ;;
+    --test) mode=tests ;;
     *) usage_error "unknown option '$1'" ;;
   esac
   shift
@@ -35,24 +38,53 @@ site=$root/build/web/site
 log=$logs/web.log
 start=$SECONDS
 
+# Every temporary file of the build and the tests (the toolchain's,
+# Chromium's, the tests' own) in a folder of our own, removed on the way out.
+tmp=$root/build/web/tmp
+rm -rf "$tmp"
+mkdir -p "$tmp"
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR=$tmp
+
 quietly "$logs/web-setup.log" scripts/setup.sh web
 build_preset "$log" web
 built=$((SECONDS - start))
 
+# The tests' npm packages, from the lock file, under the build folder; a
+# second run with the same lock file keeps what the first installed.
+install_npm_packages() {
+  local npm=$root/build/web/npm source=tests/e2e/web
+  local stamp=$npm/node_modules/.tumbrix-lock
+  if cmp -s "$source/package-lock.json" "$stamp" &&
+    cmp -s "$source/package.json" "$npm/package.json"; then
+    return 0
+  fi
+  mkdir -p "$npm"
+  cp "$source/package.json" "$source/package-lock.json" "$npm/"
+  quietly "$log" npm ci --prefix "$npm" --no-audit --no-fund
+  cp "$source/package-lock.json" "$stamp"
+}
+
 case $mode in
   build) echo "$site" ;;
-  serve) exec node web/serve.mjs "$site" "$port" ;;
-  test)
-    quietly "$log" npm ci --prefix tests/e2e/web --no-audit --no-fund
+  serve)
+    rm -rf "$tmp"
+    exec node web/serve.mjs "$site" "$port" ;;
+  tests)
+    install_npm_packages
     t=$SECONDS
-    quietly "$log" ctest --preset web --parallel 3
+    junit=$root/build/web/junit.xml
+    quietly "$log" ctest --preset web --parallel "${CTEST_PARALLEL_LEVEL:-3}" \
+      --output-junit "$junit"
     # Every test's whole output, failing or not, is in CTest's own log.
     out=build/web/Testing/Temporary/LastTest.log
     checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed$/\1/p' "$out" | tail -n 1)
     ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$out" |
       tail -n 1)
+    # CTest's tests, the browser test counted as its checks.
+    tests=$(grep -c '<testcase ' "$junit")
     echo "web: build $built s; native and wasm traces identical over $ticks" \
       "ticks, rests paced either way alike, soak as wasm passed," \
-      "$checks browser checks; $((3 + checks)) tests passed in" \
+      "$checks browser checks; $((tests - 1 + checks)) tests passed in" \
       "$((SECONDS - t)) s" ;;
 esac
