@@ -10,10 +10,11 @@ usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
   (none)          install what is missing, build, print the page's folder
   --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000)
   --test          build, then run the trace checks, the soak as wasm and the
-                  browser tests (installs the tests' npm packages from their
-                  lock file into build/web/npm with npm ci)
-Temporary files go to build/web/tmp, removed on the way out.
-CTEST_PARALLEL_LEVEL sets how many tests run at once (default 3)."
+                  browser tests
+                  (installs the test's npm packages with npm ci)
+The npm packages go to build/web/npm, from their lock file; temporary files
+to build/web/tmp, removed on the way out. CTEST_PARALLEL_LEVEL sets how many
+tests run at once (default 3)."
 
 mode=build
 port=8000
@@ -26,7 +27,7 @@ while (($#)); do
         port=$2
         shift
       fi ;;
-    --test) mode=tests ;;
+    --test) mode=test ;;
     *) usage_error "unknown option '$1'" ;;
   esac
   shift
@@ -70,7 +71,7 @@ case $mode in
   serve)
     rm -rf "$tmp"
     exec node web/serve.mjs "$site" "$port" ;;
-  tests)
+  test)
     install_npm_packages
     t=$SECONDS
     junit=$root/build/web/junit.xml

@@ -24,7 +24,7 @@
 // With --drag, plays one shot instead, as the page's tests make it: a left
 // press at window pixel (X0, Y0) and its release at (X1, Y1) on a fresh
 // table, then the idle callback once a millisecond for as long as the game
-// keeps it; prints where both balls came to rest.
+// keeps it; prints where both balls came to rest, and after how many ticks.
 
 #include <GL/glut.h>
 
@@ -208,21 +208,26 @@ void play_shot(int index) {
   fake_glut::set_time(until);
 }
 
-// Plays the --drag shot, one millisecond a call of the idle callback.
+// Plays the --drag shot, one millisecond a call of the idle callback, and
+// prints where the balls rest.
+unsigned long long drag_ticks = 0;
+void count_drag_tick(const TickEvents& /*what*/) { ++drag_ticks; }
 void play_drag() {
+  tick_watch = &count_drag_tick;
   fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, drag[0], drag[1]);
   fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, drag[2], drag[3]);
-  long calls = 0;
-  while (fake_glut::callbacks().idle != nullptr && calls < 100000000) {
+  for (long calls = 0;
+       fake_glut::callbacks().idle != nullptr && calls < 100000000; ++calls) {
     fake_glut::advance(1);
     fake_glut::callbacks().idle();
-    ++calls;
   }
   std::printf(
-      "drag %d,%d,%d,%d rest after %ld ms: cue %.9g %.9g object %.9g "
-      "%.9g\n",
-      drag[0], drag[1], drag[2], drag[3], calls, ball.pos().x(), ball.pos().y(),
-      ball2.pos().x(), ball2.pos().y());
+      "cue ball rests at (%.4f, %.4f), object ball at (%.4f, %.4f); %llu "
+      "ticks\n",
+      ball.pos().x(), ball.pos().y(), ball2.pos().x(), ball2.pos().y(),
+      drag_ticks);
+  std::printf("as floats: %.9g %.9g %.9g %.9g\n", ball.pos().x(),
+              ball.pos().y(), ball2.pos().x(), ball2.pos().y());
 }
 
 }  // namespace

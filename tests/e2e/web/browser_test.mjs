@@ -267,7 +267,7 @@ test('at any size a drag aims exactly and shoots from where it was released',
      async () => {
   // Pressed on the cue ball's centre, the line ends where the pointer is;
   // the shot goes from where the drag is released.
-  const end = [284, 200], release = [175, 325];
+  const end = [284, 200], release = [150, 350];
   for (const s of sizes.filter(s => !s.viewport.hasTouch)) {
     const g = await open({viewport: s.viewport});
     await moveTo(g, cueCentre);
@@ -301,8 +301,8 @@ for (const s of shots) {
     const {want} = await restsAsTraced(g, cueCentre, s.to, s.name);
     // Every millisecond of the shot had its tick, and only those.
     const ticks = (await counters(g.page)).ticks - t0;
-    check(Math.abs(ticks - want.ms) <= 1,
-          `${ticks} ticks for a shot of ${want.ms} ms`);
+    check(Math.abs(ticks - want.ticks) <= 1,
+          `${ticks} ticks, the trace ${want.ticks}`);
     await g.page.close();
   });
 }
@@ -494,8 +494,8 @@ test('on a phone a finger aims and shoots, and the page neither scrolls ' +
   await recordPointerTypes(g);
   const view = await viewState(g);
   const touch = await touchScreen(g);
-  // Up the table by 150 CSS pixels, in steps.
-  const up = Math.round(150 * 500 / g.box.width);
+  // Up the table by 80 CSS pixels, in steps.
+  const up = Math.round(80 * 500 / g.box.width);
   const to = [cueCentre[0], cueCentre[1] - up];
   await touch.start([[0, cueCentre]]);
   for (let k = 1; k <= 5; k++) {

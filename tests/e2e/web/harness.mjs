@@ -183,15 +183,15 @@ export async function atRest(page, what = 'both balls to rest') {
 }
 
 // Where the native trace rests both balls after a drag from window pixel
-// (x0, y0) to (x1, y1) with the idle callback once a millisecond, and after
-// how many milliseconds.
+// (x0, y0) to (x1, y1) (trace --drag), and after how many ticks.
 export function traceRest(trace, [x0, y0], [x1, y1]) {
   const out = execFileSync(trace, ['--drag', `${x0},${y0},${x1},${y1}`],
                            {encoding: 'utf8'});
-  const m = / after (\d+) ms: cue (\S+) (\S+) object (\S+) (\S+)/.exec(out);
-  if (!m) throw new Error(`the trace printed ${out}`);
-  return {ms: Number(m[1]), cue: {x: Number(m[2]), y: Number(m[3])},
-          object: {x: Number(m[4]), y: Number(m[5])}};
+  const ticks = / (\d+) ticks\b/.exec(out);
+  const floats = /^as floats: (\S+) (\S+) (\S+) (\S+)$/m.exec(out);
+  if (!ticks || !floats) throw new Error(`the trace printed ${out}`);
+  const [cx, cy, ox, oy] = floats.slice(1).map(Number);
+  return {ticks: Number(ticks[1]), cue: {x: cx, y: cy}, object: {x: ox, y: oy}};
 }
 
 // The main thread's task time so far, in seconds, through a CDP session;
