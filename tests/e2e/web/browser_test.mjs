@@ -323,6 +323,19 @@ test('right clicks during the motion change nothing: both balls rest where ' +
   await g.page.close();
 });
 
+test('a drag that leaves the table ends where it is released', async () => {
+  const g = await open();
+  // Out over the right edge, into the how-to-play lines, released there.
+  const from = [470, 300], out = [545, 290];
+  await moveTo(g, from);
+  await g.page.mouse.down();
+  await moveTo(g, [495, 295], 2);
+  await moveTo(g, out, 4);
+  await g.page.mouse.up();
+  await restsAsTraced(g, from, out, 'released off the table');
+  await g.page.close();
+});
+
 test('a right press during a left drag neither ends nor changes it',
      async () => {
   const g = await open();
@@ -433,6 +446,14 @@ test('Q and other keys are ignored', async () => {
     ['a'], ['Escape'], ['Enter'], ['Space'], ['1'], ['ArrowUp'], ['F1'],
   ];
   for (const [key, opts] of keys) await g.page.keyboard.press(key, opts);
+  // Chromium types nothing for q with Ctrl, Alt or Meta; other browsers
+  // send the key press with its character, as these do.
+  await g.page.evaluate(() => {
+    for (const mod of ['ctrlKey', 'altKey', 'metaKey']) {
+      window.dispatchEvent(new KeyboardEvent(
+          'keypress', {key: 'q', charCode: 113, [mod]: true, bubbles: true}));
+    }
+  });
   await sleep(300);
   check(!(await ended(g)), 'the game ended');
   check(!(await counters(g.page)).moving, 'a key started the game ticking');
