@@ -181,8 +181,11 @@ mergeInto(LibraryManager.library, {
         var b = event.button;
         if (b >= 0 && b <= 2) {
           var down = (event.buttons & P.buttonBits[b]) != 0;
-          if (down == ((GLUT.buttons & (1 << b)) != 0)) return;
-          GLUT.buttons ^= 1 << b;
+          if (down) {
+            GLUT.buttons |= 1 << b;
+          } else {
+            GLUT.buttons &= ~(1 << b);
+          }
           if (!GLUT.mouseFunc) return;
           GLUT.saveModifiers(event);
           {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(

@@ -163,7 +163,8 @@ async function touchScreen(g) {
   return {
     start: fingers => send('touchStart', fingers),
     move: fingers => send('touchMove', fingers),
-    end: () => send('touchEnd'),
+    // Lifts the fingers given, or every finger.
+    end: (fingers = []) => send('touchEnd', fingers),
     cancel: () => send('touchCancel'),
     detach: () => cdp.detach(),
   };
@@ -534,7 +535,8 @@ test('on a phone a finger aims and shoots, and the page neither scrolls ' +
   await g.page.close();
 });
 
-test('a second finger during a drag changes nothing', async () => {
+test('a second finger during a drag changes nothing, nor one that presses ' +
+     'while it stays', async () => {
   const g = await open({viewport: phone});
   const view = await viewState(g);
   const touch = await touchScreen(g);
@@ -543,11 +545,17 @@ test('a second finger during a drag changes nothing', async () => {
   await touch.move([[0, [100, 400]]]);
   await touch.start([[0, [100, 400]], [1, [400, 100]]]);
   await touch.move([[0, [90, 410]], [1, [300, 250]]]);
+  await touch.move([[0, to], [1, [300, 250]]]);
+  // The second finger moves last, alone.
   await touch.move([[0, to], [1, [450, 50]]]);
   await sleep(100);
   await checkAim(g, to, 'under the first finger');
   check(!(await counters(g.page)).moving, 'a shot before the first finger lifted');
-  await touch.move([[0, to]]);
+  await touch.end([[0, to]]);
+  // With the second finger still down, a third one drags: it is no primary
+  // pointer either.
+  await touch.start([[1, [450, 50]], [2, [300, 300]]]);
+  await touch.move([[1, [450, 50]], [2, [350, 200]]]);
   await touch.end();
   await restsAsTraced(g, cueCentre, to, 'the first finger\'s shot');
   check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
