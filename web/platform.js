@@ -175,7 +175,6 @@ mergeInto(LibraryManager.library, {
       } else if (event.pointerId !== P.pointerId) {
         return;
       }
-      event.preventDefault();
       P.deliver(function() {
         var moved = P.takePosition(event);
         var b = event.button;

@@ -332,7 +332,9 @@ test('a drag that leaves the table ends where it is released', async () => {
   await g.page.mouse.down();
   await moveTo(g, [495, 295], 2);
   await moveTo(g, out, 4);
+  const selected = await g.page.evaluate(() => String(getSelection()));
   await g.page.mouse.up();
+  check(selected === '', `the drag selected "${selected}"`);
   await restsAsTraced(g, from, out, 'released off the table');
   await g.page.close();
 });
