@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <new>
 #include <string>
@@ -31,6 +30,7 @@
 #include "color.h"
 #include "game.h"
 #include "geom2.h"
+#include "hosted_main.h"
 
 // ---- Allocation counting -------------------------------------------------
 // malloc and its kin are interposed here and passed on to glibc. Every call
@@ -221,13 +221,8 @@ Allocations CountDuring(long times, F f) {
   return {all_allocations.load(), own_allocations.load()};
 }
 
-std::vector<std::string> CommandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  std::string arg;
-  while (std::getline(in, arg, '\0')) args.push_back(arg);
-  return args;
-}
+// The benchmark's command line, as main received it.
+std::vector<std::string> command_line;
 
 void PrintUsage() {
   std::printf(
@@ -239,17 +234,20 @@ void PrintUsage() {
   benchmark::PrintDefaultHelp();
 }
 
-// Answers --help before the game's main opens a window.
-const bool help_asked = [] {
-  for (const std::string& a : CommandLine())
+}  // namespace
+
+// Answers --help before the game opens a window, then starts the game with
+// its program name alone; the arguments are the benchmark's.
+int main(int argc, char** argv) {
+  command_line.assign(argv, argv + argc);
+  for (const std::string& a : command_line)
     if (a == "--help") {
       PrintUsage();
-      std::exit(0);
+      return 0;
     }
-  return false;
-}();
-
-}  // namespace
+  char* game_argv[] = {argv[0], nullptr};
+  return tumbrix_main(1, game_argv);
+}
 
 // Takes over from the game's main once its window is open.
 extern "C" void glutMainLoop() {
@@ -257,7 +255,7 @@ extern "C" void glutMainLoop() {
 
   // The machine may be shared: by default every benchmark is repeated and
   // the ratios are taken between medians.
-  std::vector<std::string> args = CommandLine();
+  std::vector<std::string> args = command_line;
   args.insert(args.begin() + 1, {"--benchmark_repetitions=7",
                                  "--benchmark_display_aggregates_only=true"});
   std::vector<char*> argv;

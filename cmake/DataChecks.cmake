@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Validates the desktop entry, the AppStream metadata and the manual page
-# with the tools a distribution uses; any message from them fails the test.
+# with the tools a distribution uses, and the shell scripts with shellcheck;
+# any message from them fails the test.
 
 set(data ${CMAKE_SOURCE_DIR}/data)
 
@@ -25,3 +26,15 @@ tumbrix_data_check(metainfo appstreamcli appstream "Validation was successful"
                    validate --no-net ${data}/${TUMBRIX_APP_ID}.metainfo.xml)
 tumbrix_data_check(manual_page groff groff-base "" -ww -z -man
                    ${data}/tumbrix.6)
+
+# Every shell script, through shellcheck.
+find_program(SHELLCHECK_PROGRAM shellcheck)
+if(SHELLCHECK_PROGRAM)
+  add_test(NAME shellcheck
+           COMMAND ${CMAKE_COMMAND} -DSHELLCHECK=${SHELLCHECK_PROGRAM}
+                   -DSOURCE=${CMAKE_SOURCE_DIR}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/ShellCheck.cmake)
+  set_tests_properties(shellcheck PROPERTIES LABELS data TIMEOUT 120)
+else()
+  tumbrix_skip("shellcheck check" "shellcheck" "shellcheck")
+endif()

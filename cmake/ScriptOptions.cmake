@@ -10,10 +10,9 @@ foreach(script IN LISTS scripts)
   if(name STREQUAL "lib.sh")
     continue()
   endif()
+  # Run as the README runs them: by path, so a script without its run bit
+  # fails.
   set(run ${script})
-  if(name MATCHES "[.]py$")
-    set(run python3 ${script})
-  endif()
   execute_process(COMMAND ${run} --help OUTPUT_VARIABLE out
                   ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 30)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "^usage: ")
@@ -24,6 +23,24 @@ foreach(script IN LISTS scripts)
   if(NOT rc EQUAL 2 OR NOT err MATCHES "no-such-option")
     string(APPEND wrong
            "${name} --no-such-option: status ${rc}, output '${out}${err}'\n")
+  endif()
+endforeach()
+# Command lines that contradict themselves or name what cannot be, each
+# refused with status 2 before the script does anything.
+foreach(refused
+    "web.sh|--serve,80,--test|--serve and --test contradict"
+    "web.sh|--test,--serve|--test and --serve contradict"
+    "web.sh|--serve,65536|port 65536 out of range"
+    "setup.sh|test,web|one group at most")
+  string(REPLACE "|" ";" refused "${refused}")
+  list(GET refused 0 name)
+  list(GET refused 1 args)
+  list(GET refused 2 says)
+  string(REPLACE "," ";" args "${args}")
+  execute_process(COMMAND ${SCRIPTS}/${name} ${args} OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 30)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "${says}")
+    string(APPEND wrong "${name} ${args}: status ${rc}, output '${out}${err}'\n")
   endif()
 endforeach()
 if(NOT wrong STREQUAL "")

@@ -25,6 +25,5 @@ mkdir -p "$logs"
 : >"$log"
 quietly "$log" cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release \
   -DTUMBRIX_BENCH=ON -DTUMBRIX_TESTS=OFF -DTUMBRIX_E2E=OFF
-quietly "$log" cmake --build build/bench --parallel "$(nproc)" \
-  --target tumbrix_bench
+quietly "$log" cmake --build build/bench --target tumbrix_bench
 exec scripts/with-xvfb.sh build/bench/tumbrix_bench "$@"

@@ -1,12 +1,25 @@
+# shellcheck shell=bash
 # SPDX-License-Identifier: MIT
 # Shared by every script: source it, do not run it.
 #   root          the project's root folder (absolute)
 #   logs          build/logs under it, where the scripts keep their logs
 #   as_root CMD…  runs CMD as root: directly when we are root, else via sudo
+#   at_exit CMD…  runs CMD when the script exits, however it exits (the last
+#                 registered first); the script's status stays, unless CMD
+#                 fails, which makes it 1 if it was 0
+#   use_build_tmpdir
+#                 points TMPDIR at a fresh folder under build/tmp, removed
+#                 on the way out; keeps a TMPDIR that already points under
+#                 build/tmp (a calling script's)
 #   quietly LOG CMD…
 #                 runs CMD with all its output appended to LOG; on failure
-#                 prints LOG's last lines and where the whole log is, and
-#                 returns CMD's status
+#                 tells it (tell_failure) and returns CMD's status
+#   tell_failure LOG STATUS WHAT
+#                 shows LOG (for failed CTest tests their own output and the
+#                 list, else its last lines) and says that WHAT failed and
+#                 where the whole log is; says nothing for an interrupted
+#                 command (status 130 or 143), whose interrupt is told
+#                 elsewhere
 #   build_preset LOG PRESET [TARGET…]
 #                 configures and builds a CMake preset (all of it, or the
 #                 targets named), quietly into LOG, which it starts afresh
@@ -17,9 +30,20 @@
 #                 for a script that takes none: --help shows the usage, and
 #                 anything else is a usage error
 # A script that sources this sets `usage` (its usage text) first.
+#
+# Builds and tests run CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL
+# jobs at once when they are set; when only one is, both take it; when
+# neither is, one job for every core.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck disable=SC2034  # for the scripts that source this
 logs=$root/build/logs
+
+if [[ -z ${CMAKE_BUILD_PARALLEL_LEVEL:-} && -z ${CTEST_PARALLEL_LEVEL:-} ]]; then
+  CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
+fi
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$CTEST_PARALLEL_LEVEL}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$CMAKE_BUILD_PARALLEL_LEVEL}
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then
@@ -29,14 +53,53 @@ as_root() {
   fi
 }
 
+exit_actions=()
+at_exit() {
+  exit_actions+=("$(printf '%q ' "$@")")
+}
+run_exit_actions() {
+  local status=$? i
+  for ((i = ${#exit_actions[@]} - 1; i >= 0; i--)); do
+    eval "${exit_actions[i]}" || ((status)) || status=1
+  done
+  exit "$status"
+}
+trap run_exit_actions EXIT
+
+use_build_tmpdir() {
+  [[ ${TMPDIR:-} == "$root"/build/tmp/* && -d $TMPDIR ]] && return 0
+  mkdir -p "$root/build/tmp"
+  TMPDIR=$(mktemp -d "$root/build/tmp/${0##*/}.XXXXXX")
+  export TMPDIR
+  at_exit rm -rf "$TMPDIR"
+}
+
+# Shows the part of LOG that tells why it failed.
+show_log() {
+  if grep -q '^The following tests FAILED' "$1"; then
+    # Each failing test's own output, as CTest printed it, then the list.
+    awk '/\*\*\*(Failed|Exception|Timeout|Not Run)/ { p = 1; print; next }
+         p && /^ *[0-9]+\/[0-9]+ Test +#/ { p = 0 }
+         p' "$1" | head -n 120
+    sed -n '/^The following tests FAILED/,$p' "$1"
+  else
+    tail -n "${QUIETLY_TAIL:-40}" "$1"
+  fi
+}
+
+tell_failure() {
+  case $2 in 130 | 143) return 0 ;; esac
+  show_log "$1" >&2
+  echo "${0##*/}: $3 failed (status $2); the whole log is $1" >&2
+}
+
 quietly() {
   local log=$1 status=0
   shift
   mkdir -p "$(dirname "$log")"
   "$@" >>"$log" 2>&1 || status=$?
   if ((status)); then
-    tail -n "${QUIETLY_TAIL:-40}" "$log" >&2
-    echo "${0##*/}: '$*' failed (status $status); the whole log is $log" >&2
+    tell_failure "$log" "$status" "'$*'"
   fi
   return "$status"
 }
@@ -49,8 +112,7 @@ build_preset() {
   mkdir -p "$(dirname "$log")"
   : >"$log"
   (cd "$root" && quietly "$log" cmake --preset "$preset" &&
-    quietly "$log" cmake --build --preset "$preset" --parallel "$(nproc)" \
-      "${targets[@]}")
+    quietly "$log" cmake --build --preset "$preset" "${targets[@]}")
 }
 
 usage_error() {

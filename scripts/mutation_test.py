@@ -1,20 +1,30 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Mutation testing of the game's sources against the unit tests and soak.
+"""Mutation testing of the game's sources and of the page's glue.
 
-Makes one small fault at a time in src/ (a flipped comparison, a changed
-operator or constant, a deleted statement, a reordered product), builds the
-unit tests and the soak without the end-to-end test, and runs them. A mutant
-is killed when a test fails, survives when every test passes, and is
-skipped when it does not compile.
+Makes one small fault at a time (a flipped comparison, a changed operator or
+constant, a deleted statement, two adjacent statements swapped, a reordered
+product) and runs the tests that should catch it:
 
-    scripts/mutation_test.py [--jobs N] [--only FILE] [--list]
+  the game (default): the desktop sources that cmake/Sources.cmake lists
+    and every header under src/, against the unit tests and the soak, built
+    without the end-to-end tests;
+  --glue: the page's glue (web/*.js), against the browser checks (the web
+    build's CTest label "browser"), which must first pass on the glue as it
+    is.
+
+A mutant is killed when a test fails, survives when every test passes, and
+is skipped when it does not build.
+
+    scripts/mutation_test.py [--glue] [--jobs N] [--only FILE] [--match RE]
+                             [--list]
 
 Prints one line per surviving mutant and a summary; the full record is in
-build/mutation/report.txt. Each worker builds in its own copy of the tree
-under build/mutation, so the work tree is never touched. A reordering whose
-source text is no longer found stops the run before anything is built, naming
-the file and the text, so that no site is silently left out.
+build/mutation/report.txt (report-glue.txt for the glue). Each worker builds
+in its own copy of the tree under build/mutation, so the work tree is never
+touched; temporary files go to build/mutation/tmp. A reordering whose source
+text is no longer found stops the run before anything is built, naming the
+file and the text, so that no site is silently left out.
 """
 import argparse
 import concurrent.futures
@@ -27,9 +37,29 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "mutation"
-SOURCES = ["src/geom2.h", "src/ball.cpp", "src/ball.h", "src/main.cpp",
-           "src/clock.cpp", "src/window_system.cpp", "src/color.h",
-           "src/common.h"]
+
+
+def cmake_lists(path):
+    """Returns the lists that path's plain set() commands name: name to the
+    list of its words."""
+    text = re.sub(r"#.*", "", path.read_text())
+    return {m.group(1): m.group(2).split()
+            for m in re.finditer(r"set\((\w+)\s+([^)]*)\)", text)}
+
+
+def desktop_sources():
+    """The game's desktop sources as cmake/Sources.cmake lists them, and
+    every header under src/."""
+    lists = cmake_lists(ROOT / "cmake" / "Sources.cmake")
+    cpp = [lists["TUMBRIX_MAIN_SOURCE"], lists["TUMBRIX_SOURCES"],
+           lists["TUMBRIX_DESKTOP_SOURCES"]]
+    headers = sorted(p.relative_to(ROOT).as_posix()
+                     for p in (ROOT / "src").glob("*.h"))
+    return [f for group in cpp for f in group] + headers
+
+
+SOURCES = desktop_sources()
+GLUE = sorted(p.relative_to(ROOT).as_posix() for p in (ROOT / "web").glob("*.js"))
 
 # Operator swaps, applied to one occurrence at a time.
 SWAPS = [
@@ -84,16 +114,50 @@ NUMBER = re.compile(r"(?<![\w.])(\d+\.?\d*(?:e-?\d+)?f?)(?![\w.])")
 
 
 def code_lines(text):
-    """Yields (index, line) of lines that hold code, not comments."""
+    """Yields (index, line) of lines that hold code, not comments (a line
+    that goes on a block comment starts with "* "; one that starts with
+    "*x" dereferences)."""
     for i, line in enumerate(text.splitlines(keepends=True)):
         s = line.strip()
-        if not s or s.startswith(("//", "#", "*", "/*")):
+        if not s or s == "*" or s.startswith(("//", "#", "/*", "* ", "*/")):
             continue
         yield i, line
 
 
-def mutants():
-    for rel in SOURCES:
+def statements(lines):
+    """Yields the simple statements of a file as (first, last) line indexes:
+    a code line that opens no block, and the lines after it, each indented
+    deeper, up to the one that ends with a semicolon."""
+    code = dict(code_lines("".join(lines)))
+    i = 0
+    while i < len(lines):
+        if i not in code or code[i].strip().startswith(("}", "{", "case ")):
+            i += 1
+            continue
+        indent = len(lines[i]) - len(lines[i].lstrip())
+        j = i
+        while (j < len(lines) and j in code
+               and not code[j].split("//")[0].rstrip().endswith(";")
+               and (j == i or len(lines[j]) - len(lines[j].lstrip()) > indent)):
+            j += 1
+        text = "".join(lines[i:j + 1]).split("//")[0]
+        if (j < len(lines) and j in code and "{" not in text and "}" not in text
+                and (j == i or len(lines[j]) - len(lines[j].lstrip()) > indent)):
+            yield i, j
+            i = j + 1
+        else:
+            i += 1
+
+
+# Lines that declare, whose deletion leaves a program that does not build
+# or a name unbound (lines that close a block are left alone too).
+DECLARATIONS = ("return", "const ", "float ", "int ", "bool ", "vec2 ",
+                "point2 ", "using ", "char ", "XClassHint ", "var ", "let ",
+                "function")
+
+
+def mutants(sources):
+    for rel in sources:
         text = (ROOT / rel).read_text()
         lines = text.splitlines(keepends=True)
         for i, line in code_lines(text):
@@ -113,54 +177,137 @@ def mutants():
                 yield rel, i + 1, f"{old} -> {bumped}", \
                     "".join(lines[:i] + [new] + lines[i + 1:])
             if code.rstrip().endswith(";") and not code.lstrip().startswith(
-                    ("return", "const ", "float ", "int ", "bool ", "vec2 ",
-                     "point2 ", "using ", "char ", "XClassHint ")):
+                    DECLARATIONS + ("}", ")")):
                 yield rel, i + 1, "statement deleted", \
                     "".join(lines[:i] + lines[i + 1:])
+        found = list(statements(lines))
+        for (a, b), (c, d) in zip(found, found[1:]):
+            same_indent = (len(lines[a]) - len(lines[a].lstrip())
+                           == len(lines[c]) - len(lines[c].lstrip()))
+            if c == b + 1 and same_indent:
+                yield rel, a + 1, f"statements swapped with line {c + 1}", \
+                    "".join(lines[:a] + lines[c:d + 1] + lines[a:b + 1]
+                            + lines[d + 1:])
     for rel, old, new in REORDERS:
+        if rel not in sources:
+            continue
         text = (ROOT / rel).read_text()
         line = text[:text.index(old)].count("\n") + 1
         yield rel, line, f"reorder: {new}", text.replace(old, new, 1)
 
 
-def missing_reorders():
-    """Returns the reorderings whose source text is not in their file."""
+def missing_reorders(sources):
+    """Returns the reorderings in sources whose source text is not in their
+    file."""
     return [(rel, old) for rel, old, _ in REORDERS
-            if old not in (ROOT / rel).read_text()]
+            if rel in sources and old not in (ROOT / rel).read_text()]
 
 
-def sync(src, dst):
-    """Makes dst hold what src holds. A file is written only when its content
-    differs, and then with a new time stamp, so the build sees exactly what
-    changed: copying time stamps along would hide a source that changed
-    since an earlier run behind the newer objects built from it."""
-    if src.is_dir():
+def sync(src, dst, linked=()):
+    """Makes dst hold what src holds, with each file's mode. A file is
+    written only when its content differs, and then with a new time stamp,
+    so the build sees exactly what changed: copying time stamps along would
+    hide a source that changed since an earlier run behind the newer objects
+    built from it. npm's packages are left out; a folder of src named in
+    linked becomes a symbolic link to it instead of a copy."""
+    if src in linked:
+        if not dst.is_symlink():
+            if dst.exists():
+                shutil.rmtree(dst)
+            dst.symlink_to(src)
+    elif src.is_dir():
         dst.mkdir(parents=True, exist_ok=True)
-        names = {p.name for p in src.iterdir()}
+        names = {p.name for p in src.iterdir()} - {"node_modules"}
         for old in dst.iterdir():
             if old.name not in names:
-                shutil.rmtree(old) if old.is_dir() else old.unlink()
+                shutil.rmtree(old) if old.is_dir() and not old.is_symlink() \
+                    else old.unlink()
         for name in sorted(names):
-            sync(src / name, dst / name)
-    elif not dst.exists() or dst.read_bytes() != src.read_bytes():
-        dst.write_bytes(src.read_bytes())
+            sync(src / name, dst / name, linked)
+    else:
+        if not dst.exists() or dst.read_bytes() != src.read_bytes():
+            dst.write_bytes(src.read_bytes())
+        shutil.copymode(src, dst)
 
 
-def prepare(worker):
-    """Gives the worker a copy of the sources as they are now; its build
-    folder is kept from an earlier run, so that only what changed is
-    rebuilt."""
-    tree = WORK / f"tree{worker}"
-    tree.mkdir(parents=True, exist_ok=True)
-    for part in ["CMakeLists.txt", "src", "tests", "cmake", "data"]:
-        sync(ROOT / part, tree / part)
-    if not (tree / "build").exists():
-        subprocess.run(
-            ["cmake", "-S", str(tree), "-B", str(tree / "build"),
-             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTUMBRIX_E2E=OFF",
-             "-DTUMBRIX_GAME=OFF", "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF"],
-            check=True, capture_output=True)
-    return tree
+class Game:
+    """The game's sources, against the unit tests and the soak."""
+    name = "game"
+    sources = SOURCES
+    report = WORK / "report.txt"
+
+    @staticmethod
+    def prepare(worker):
+        """Gives the worker a copy of the sources as they are now; its build
+        folder is kept from an earlier run, so that only what changed is
+        rebuilt."""
+        tree = WORK / f"tree{worker}"
+        tree.mkdir(parents=True, exist_ok=True)
+        for part in ["CMakeLists.txt", "src", "tests", "cmake", "data"]:
+            sync(ROOT / part, tree / part)
+        if not (tree / "build").exists():
+            subprocess.run(
+                ["cmake", "-S", str(tree), "-B", str(tree / "build"),
+                 "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTUMBRIX_E2E=OFF",
+                 "-DTUMBRIX_GAME=OFF",
+                 "-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF"],
+                check=True, capture_output=True)
+        return tree
+
+    @staticmethod
+    def test(tree):
+        """Returns None when the tests pass on the tree as it is, else what
+        failed first; raises Unbuilt when it does not build."""
+        build = tree / "build"
+        rc, out = run(["cmake", "--build", ".", "--target", "unit_tests",
+                       "soak", "--parallel", "3"], build, 600)
+        if rc != 0:
+            raise Unbuilt(out)
+        rc, out = run(["./unit_tests", "--gtest_brief=1"], build, 120)
+        if rc != 0 or "ran to the end, all passed" not in out:
+            failed = re.findall(r"\[  FAILED  \] (\S+)", out)
+            return "unit: " + (", ".join(sorted(set(failed))[:3]) or out[-200:])
+        rc, out = run(["./soak"], build, 300)
+        if rc != 0 or "0 failed" not in out:
+            return "soak"
+        return None
+
+
+class Glue:
+    """The page's glue, against the browser checks. The worker's copy links
+    the browser tests' folder instead of copying it, so that they find
+    their npm packages where the tree keeps them."""
+    name = "glue"
+    sources = GLUE
+    report = WORK / "report-glue.txt"
+
+    @staticmethod
+    def prepare(worker):
+        tree = WORK / f"glue{worker}"
+        tree.mkdir(parents=True, exist_ok=True)
+        for part in ["CMakeLists.txt", "CMakePresets.json", "src", "tests",
+                     "cmake", "data", "web"]:
+            sync(ROOT / part, tree / part, linked={ROOT / "tests/e2e/web"})
+        if not (tree / "build" / "web").exists():
+            subprocess.run(["cmake", "--preset", "web"], cwd=tree, check=True,
+                           capture_output=True)
+        return tree
+
+    @staticmethod
+    def test(tree):
+        rc, out = run(["cmake", "--build", "--preset", "web", "--target",
+                       "tumbrix", "--parallel", "3"], tree, 600)
+        if rc != 0:
+            raise Unbuilt(out)
+        rc, out = run(["ctest", "--preset", "web", "-L", "browser"], tree, 1200)
+        if rc != 0:
+            failed = re.findall(r"^FAIL (.*?):", out, re.M)
+            return "browser: " + ("; ".join(failed[:3]) or out[-200:])
+        return None
+
+
+class Unbuilt(Exception):
+    """The tree does not build."""
 
 
 def run(cmd, cwd, timeout):
@@ -172,38 +319,40 @@ def run(cmd, cwd, timeout):
         return -1, "time-out"
 
 
-def judge(worker, mutant):
+def judge(kind, worker, mutant):
     rel, line, what, text = mutant
-    tree = prepare(worker)
+    tree = kind.prepare(worker)
     original = (ROOT / rel).read_text()
     (tree / rel).write_text(text)
     try:
-        build = tree / "build"
-        rc, out = run(["cmake", "--build", ".", "--target", "unit_tests",
-                       "soak", "--parallel", "3"], build, 600)
-        if rc != 0:
-            return rel, line, what, "does not compile", ""
-        rc, out = run(["./unit_tests", "--gtest_brief=1"], build, 120)
-        if rc != 0 or "ran to the end, all passed" not in out:
-            failed = re.findall(r"\[  FAILED  \] (\S+)", out)
-            return rel, line, what, "killed", \
-                "unit: " + (", ".join(sorted(set(failed))[:3]) or out[-200:])
-        rc, out = run(["./soak"], build, 300)
-        if rc != 0 or "0 failed" not in out:
-            return rel, line, what, "killed", "soak"
-        return rel, line, what, "survived", ""
+        failed = kind.test(tree)
+    except Unbuilt:
+        return rel, line, what, "does not compile", ""
     finally:
         (tree / rel).write_text(original)
+    if failed:
+        return rel, line, what, "killed", failed
+    return rel, line, what, "survived", ""
 
 
 def main():
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--jobs", type=int, default=max(1, os.cpu_count() // 3))
-    parser.add_argument("--only")
-    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--glue", action="store_true",
+                        help="the page's glue (web/*.js), not the game")
+    parser.add_argument("--jobs", type=int, default=None,
+                        help="workers (default: a third of the cores for the "
+                        "game, 3 for the glue)")
+    parser.add_argument("--only", metavar="FILE",
+                        help="only the mutants of this file")
+    parser.add_argument("--match", metavar="RE",
+                        help="only the mutants whose FILE:LINE: WHAT matches")
+    parser.add_argument("--list", action="store_true",
+                        help="list the mutants, run nothing")
     args = parser.parse_args()
-    missing = missing_reorders()
+    kind = Glue if args.glue else Game
+    jobs = args.jobs or (3 if args.glue else max(1, os.cpu_count() // 3))
+    missing = missing_reorders(kind.sources)
     for rel, old in missing:
         print(f"mutation_test: reorder site not found in {rel}: {old!r}",
               file=sys.stderr)
@@ -211,23 +360,42 @@ def main():
         print(f"mutation_test: {len(missing)} reorder sites no longer match "
               "the sources; update REORDERS", file=sys.stderr)
         return 1
-    todo = [m for m in mutants() if not args.only or m[0] == args.only]
+    todo = [m for m in mutants(kind.sources)
+            if (not args.only or m[0] == args.only)
+            and (not args.match or re.search(args.match, f"{m[0]}:{m[1]}: {m[2]}"))]
     if args.list:
         for rel, line, what, _ in todo:
             print(f"{rel}:{line}: {what}")
         return 0
-    WORK.mkdir(parents=True, exist_ok=True)
-    for w in range(args.jobs):
-        prepare(w)
+    tmp = WORK / "tmp"
+    tmp.mkdir(parents=True, exist_ok=True)
+    os.environ["TMPDIR"] = str(tmp)
+    try:
+        return mutate(kind, jobs, todo)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def mutate(kind, jobs, todo):
+    for w in range(jobs):
+        kind.prepare(w)
+    try:
+        failed = kind.test(kind.prepare(0))
+    except Unbuilt as e:
+        failed = f"does not build: {str(e)[-300:]}"
+    if failed:
+        print(f"mutation_test: the {kind.name}'s tests fail without a "
+              f"mutant ({failed})", file=sys.stderr)
+        return 1
     results = []
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         queue = {}
-        free = list(range(args.jobs))
+        free = list(range(jobs))
         pending = list(todo)
         while pending or queue:
             while free and pending:
                 w = free.pop()
-                queue[pool.submit(judge, w, pending.pop(0))] = w
+                queue[pool.submit(judge, kind, w, pending.pop(0))] = w
             done, _ = concurrent.futures.wait(
                 queue, return_when=concurrent.futures.FIRST_COMPLETED)
             for f in done:
@@ -237,7 +405,7 @@ def main():
                 if r[3] == "survived":
                     print(f"survived: {r[0]}:{r[1]}: {r[2]}", flush=True)
     results.sort()
-    with open(WORK / "report.txt", "w") as report:
+    with open(kind.report, "w") as report:
         for r in results:
             report.write(f"{r[3]:18} {r[0]}:{r[1]}: {r[2]}  {r[4]}\n")
     counts = {k: sum(1 for r in results if r[3] == k)
@@ -245,7 +413,7 @@ def main():
     judged = counts["killed"] + counts["survived"]
     print(f"mutation_test: {len(results)} mutants, {counts['does not compile']} "
           f"do not compile, {counts['killed']} of {judged} killed, "
-          f"{counts['survived']} survived; report in {WORK / 'report.txt'}")
+          f"{counts['survived']} survived; report in {kind.report}")
     return 0
 
 

@@ -19,4 +19,4 @@ for size in 16 32 48 64 128 192 256 512; do
   rsvg-convert --width "$size" --height "$size" --output \
     "data/icons/${size}x${size}/org.tumbrix.Tumbrix.png" "$svg"
 done
-echo "rendered $(ls data/icons/*/org.tumbrix.Tumbrix.png | wc -l) icons"
+echo "rendered $(find data/icons -name org.tumbrix.Tumbrix.png | wc -l) icons"

@@ -13,8 +13,8 @@ cd "$root"
 scripts/setup.sh test
 scripts/setup.sh screenshot
 build_preset "$logs/screenshot-build.log" test tumbrix e2e_driver
-ppm=$(mktemp --suffix=.ppm)
-trap 'rm -f "$ppm"' EXIT
+use_build_tmpdir
+ppm=$TMPDIR/screenshot.ppm
 scripts/with-xvfb.sh build/test/e2e_driver --screenshot "$ppm" build/test/tumbrix
 mkdir -p docs
 convert "$ppm" -strip docs/screenshot.png

@@ -25,7 +25,8 @@ packages=(g++ cmake make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev
 case $group in
   run) ;;
   test) packages+=(libgtest-dev xvfb libxtst-dev clang libclang-rt-14-dev
-                   openbox desktop-file-utils appstream groff-base) ;;
+                   openbox desktop-file-utils appstream groff-base shellcheck
+                   python3) ;;
   bench) packages+=(libbenchmark-dev xvfb) ;;
   package) packages+=(dpkg-dev lintian) ;;
   icons) packages+=(librsvg2-bin) ;;

@@ -1,216 +1,154 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The test command. Installs what is missing, then runs the three workflows
-# (test: unit tests, soak, data checks, end-to-end tests under Xvfb; asan:
-# unit tests and soak under AddressSanitizer and UBSan; fuzz: a bounded
-# libFuzzer run), then the browser build with its trace checks and browser
-# tests in headless Chromium, then builds the Debian package, lints it,
-# installs it, plays it end to end from /usr/games and removes it. A tumbrix that was
-# installed before the run is left exactly as it is: the package is then
-# extracted into a temporary folder and played from there.
+# The test command. Installs what is missing, then runs the three test
+# presets (test: unit tests, soak, data checks, end-to-end tests under Xvfb;
+# asan: unit tests and soak under AddressSanitizer and UBSan; fuzz: a
+# bounded libFuzzer run), then the browser build with its trace checks and
+# browser tests in headless Chromium (scripts/web.sh --test), then the
+# package check (scripts/package_check.sh).
 #
 # Prints one line per stage and a summary line; each stage's whole output is
-# in build/logs/<stage>.log, and a failing stage prints the end of its log.
+# in build/logs/stage-<stage>.log, and a failing stage prints the end of
+# its log.
+# Test counts come from CTest's JUnit files. Every temporary file, cache and
+# setting of the run is in a folder under build/tmp, removed at the end.
 # Exits 0 when everything passed, 1 on a failure, 130 on an interrupt (143
 # on SIGTERM), each after cleaning up.
 set -euo pipefail
 usage="usage: scripts/test.sh [--help] [--package-only]
-Installs what is missing, builds, runs every test and the package stage;
+Installs what is missing, builds, runs every test and the package check;
 one line per stage, one summary line; logs in build/logs/.
 --package-only  only the install and package stages (the end-to-end driver
                 comes from an earlier run's build/test)"
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
-presets=(test asan fuzz)
-# Whether the browser stage runs.
-web=1
+stages=(install test asan fuzz web package)
 for a in "$@"; do
   case $a in
     --help) show_usage ;;
-    --package-only) presets=() web=0 ;;
+    --package-only) stages=(install package) ;;
     *) usage_error "unknown option: $a" ;;
   esac
 done
 cd "$root"
 mkdir -p "$logs"
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+use_build_tmpdir
+# Mesa's shader cache, openbox's and Chromium's state: the run's own.
+for name in CACHE CONFIG DATA STATE; do
+  export "XDG_${name}_HOME=$TMPDIR/xdg-${name,,}"
+done
 
 start=$SECONDS
-# Tests and checks that have passed so far. A failure ends the run, so
-# every one that ran passed: the summary needs this one count.
+# Tests that have passed so far. A failure ends the run, so every one that
+# ran passed: the summary needs this one count.
 passed=0
-# The step under way, for the failure and interrupt messages.
-stage="install"
-
-fail() {  # what failed, log
-  echo "FAILED: $1; the whole log is $2" >&2
-  if grep -q '^The following tests FAILED' "$2"; then
-    # Each failing test's own output, as CTest printed it, then the list.
-    awk '/\*\*\*(Failed|Exception|Timeout|Not Run)/ { p = 1; print; next }
-         p && /^ *[0-9]+\/[0-9]+ Test +#/ { p = 0 }
-         p' "$2" | head -n 120 >&2
-    sed -n '/^The following tests FAILED/,$p' "$2" >&2
-  else
-    tail -n 40 "$2" >&2
-  fi
-  echo "tumbrix tests: FAILED at $1 after $((SECONDS - start)) s" >&2
-  exit 1
-}
-
-# How long apt waits for dpkg's lock when another package manager holds it.
-lock_wait=${TUMBRIX_LOCK_WAIT:-300}
-# The package stage's log, which the clean-up writes to.
-package_log=$logs/package.log
-# Whether this run has installed tumbrix and not yet seen it removed; set
-# before the install starts, so that an install cut short is removed too.
-ours_installed=0
-# The folder the package is extracted into when tumbrix was installed before
-# the run (empty: none).
-extracted=""
-
-# dpkg's state of tumbrix: installed, not-installed, config-files, ...
-tumbrix_state() {
-  local s
-  s=$(dpkg-query -W -f='${db:Status-Status}' tumbrix 2>/dev/null) || s=""
-  echo "${s:-not-installed}"
-}
-is_removed() {
-  case $(tumbrix_state) in not-installed | config-files) return 0 ;; esac
-  return 1
-}
-
-# Removes the tumbrix this run installed; returns non-zero while it stays.
-remove_ours() {
-  ((ours_installed)) || return 0
-  if is_removed; then  # never installed, or removed before an interrupt
-    ours_installed=0
-    return 0
-  fi
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
-    -o "DPkg::Lock::Timeout=$lock_wait" remove tumbrix >>"$package_log" 2>&1 || true
-  if is_removed; then
-    ours_installed=0
-    return 0
-  fi
-  echo "package: tumbrix is still installed ($(tumbrix_state))" >>"$package_log"
-  return 1
-}
+# The stage under way, for the interrupt message.
+stage=""
 
 # A trap may run while the interrupted command's redirection to the log is
 # still in place: its messages go to the run's own stderr, kept here.
 exec {stderr}>&2
-# On every way out: the extracted copy goes, and a tumbrix this run
-# installed is removed, a last time if the stage's own removal did not take.
-clean_up() {
-  [[ -z $extracted ]] || rm -rf "$extracted"
-  extracted=""
-  if ! remove_ours; then
-    echo "tests: tumbrix, installed by this run, could not be removed;" \
-      "remove it with: apt-get remove tumbrix (log: $package_log)" >&"$stderr"
-    return 1
-  fi
-}
 interrupted() {  # status
   trap - INT TERM
-  clean_up || true
   echo "tumbrix tests: INTERRUPTED at $stage after $((SECONDS - start)) s" \
     >&"$stderr"
   exit "$1"
 }
-trap 'clean_up || exit 1' EXIT
 trap 'interrupted 130' INT
 trap 'interrupted 143' TERM
 
-# Stage: install what is missing.
-t=$SECONDS
-: >"$logs/setup-stage.log"
-for group in test package; do
-  scripts/setup.sh "$group" >>"$logs/setup-stage.log" 2>&1 ||
-    fail "install ($group)" "$logs/setup-stage.log"
+# Runs stage NAME: stage_NAME LOG, with LOG build/logs/stage-NAME.log
+# started afresh. The stage prints its lines, with how long it took
+# ($(took)); on its failure the run ends.
+run_stage() {
+  stage=$1
+  local log=$logs/stage-$1.log status=0
+  : >"$log"
+  stage_start=$SECONDS
+  "stage_${1}" "$log" || status=$?
+  case $status in
+    0) ;;
+    # A command that caught the interrupt itself and ended.
+    130 | 143) interrupted "$status" ;;
+    *)
+      echo "tumbrix tests: FAILED at $stage after $((SECONDS - start)) s" >&2
+      exit 1 ;;
+  esac
+}
+took() {
+  echo "$((SECONDS - stage_start)) s"
+}
+
+# Runs CMD with its output kept in `out` and its errors appended to LOG; on
+# failure tells it and returns CMD's status.
+capture() {  # LOG CMD…
+  local log=$1 status=0
+  shift
+  out=$("$@" 2>>"$log") || status=$?
+  ((status == 0)) || tell_failure "$log" "$status" "${1##*/}"
+  return "$status"
+}
+
+# Counts the run in build folder BUILD from CTest's JUnit file: sets
+# counted (the tests that passed) and label_lines (one line for each label),
+# and adds the count to passed.
+count_tests() {  # BUILD
+  local counts kind name n secs
+  counts=$(scripts/test_counts.py "$1") || return
+  label_lines=""
+  while read -r kind name n secs; do
+    case $kind in
+      all) counted=$name ;;
+      label) label_lines+="  $name: $n tests, $secs s of test time"$'\n' ;;
+    esac
+  done <<<"$counts"
+  passed=$((passed + counted))
+}
+
+stage_install() {
+  local group
+  for group in test package; do
+    quietly "$1" scripts/setup.sh "$group" || return
+  done
+  local installed
+  installed=$(sed -n 's/^setup: installing //p' "$1" | wc -w)
+  echo "install: $installed package(s) installed; $(took)"
+}
+
+# A test preset: configure, build, run its tests.
+stage_preset() {  # LOG PRESET
+  rm -f "build/$2/junit.xml"
+  quietly "$1" cmake --preset "$2" && quietly "$1" cmake --build --preset "$2" ||
+    return
+  local built=$SECONDS
+  quietly "$1" ctest --preset "$2" && count_tests "build/$2" || return
+  echo "$2: $counted tests passed; configure and build" \
+    "$((built - stage_start)) s, tests $((SECONDS - built)) s"
+  echo -n "$label_lines"
+}
+stage_test() { stage_preset "$1" test; }
+stage_asan() { stage_preset "$1" asan; }
+stage_fuzz() { stage_preset "$1" fuzz; }
+
+# web.sh installs what it needs and prints the stage's own line.
+stage_web() {
+  rm -f build/web/junit.xml
+  capture "$1" scripts/web.sh --test && count_tests build/web || return
+  echo "$out"
+  echo -n "$label_lines"
+}
+
+stage_package() {
+  capture "$1" scripts/package_check.sh || return
+  echo "$out"
+}
+
+for s in "${stages[@]}"; do
+  run_stage "$s"
 done
-installed_now=$(sed -n 's/^setup: installing //p' "$logs/setup-stage.log" | wc -w)
-echo "install: $installed_now package(s) installed, $((SECONDS - t)) s"
-
-# Stages: the workflows. CTest's label summary gives each group's count and
-# time; the rest of a workflow's time is configure and build.
-for preset in "${presets[@]}"; do
-  stage=$preset
-  log=$logs/$preset.log
-  t=$SECONDS
-  cmake --workflow --preset "$preset" >"$log" 2>&1 || fail "$preset" "$log"
-  total=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log")
-  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")
-  echo "$preset: configure and build $(awk -v w=$((SECONDS - t)) -v s="$total" \
-    'BEGIN { b = w - s; printf "%d", b < 0 ? 0 : b }') s; $count tests in ${total} s"
-  sed -n '/^Label Time Summary:/,/^$/p' "$log" | sed '1d;/^$/d' |
-    while read -r label _ secs _ n rest; do
-      echo "  $label: ${n#(} ${rest%)} in $secs s"
-    done
-  passed=$((passed + count))
-done
-
-# Stage: the browser build, its trace checks and browser tests; web.sh
-# installs what they need (setup.sh web, npm ci) and prints the stage's line.
-if ((web)); then
-  stage=web
-  # On a failure web.sh names the step and shows the end of its log.
-  web_line=$(scripts/web.sh --test 2>"$logs/web-stage.log") ||
-    fail web "$logs/web-stage.log"
-  echo "$web_line"
-  web_count=$(sed -n 's/.*; \([0-9]*\) tests passed in .*/\1/p' <<<"$web_line")
-  passed=$((passed + web_count))
-fi
-
-# Stage: the Debian package, installed and played.
-log=$package_log
-: >"$log"
-t=$SECONDS
-stage="package (build and lintian)"
-deb=$(scripts/package.sh --lint 2>>"$log" | tail -n 1) || fail "$stage" "$log"
-passed=$((passed + 1))
-before=$(tumbrix_state)
-if [[ $before == not-installed || $before == config-files ]]; then
-  stage="package (install)"
-  ours_installed=1
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -y \
-    -o "DPkg::Lock::Timeout=$lock_wait" install --no-install-recommends "$deb" \
-    >>"$log" 2>&1 || fail "$stage" "$log"
-  [[ $(tumbrix_state) == installed ]] || fail "$stage: not installed" "$log"
-  passed=$((passed + 1))
-  prefix=""
-  where="/usr/games/tumbrix"
+if ((passed)); then
+  echo "tumbrix tests: all $passed tests and the package check passed in" \
+    "$((SECONDS - start)) s"
 else
-  # Someone's own tumbrix: not ours to replace or remove.
-  stage="package (extract)"
-  version=$(dpkg-query -W -f='${Version}' tumbrix 2>/dev/null || echo "?")
-  extracted=$(mktemp -d)
-  dpkg-deb -x "$deb" "$extracted" >>"$log" 2>&1 || fail "$stage" "$log"
-  prefix=$extracted
-  where="a copy extracted into a temporary folder"
+  echo "tumbrix tests: the package check passed in $((SECONDS - start)) s"
 fi
-stage="package (end-to-end from $where)"
-[[ -x $prefix/usr/games/tumbrix ]] || fail "$stage: no usr/games/tumbrix" "$log"
-# The driver checks that the window's class is Tumbrix; so must the entry.
-grep -qx 'StartupWMClass=Tumbrix' \
-  "$prefix/usr/share/applications/org.tumbrix.Tumbrix.desktop" ||
-  fail "$stage: the desktop entry's StartupWMClass" "$log"
-scripts/with-xvfb.sh build/test/e2e_driver "$prefix/usr/games/tumbrix" \
-  >>"$log" 2>&1 || fail "$stage" "$log"
-checks=$(sed -n 's/^e2e: \([0-9]*\) passed, 0 failed$/\1/p' "$log")
-passed=$((passed + checks))
-if ((ours_installed)); then
-  stage="package (removal)"
-  remove_ours || fail "$stage: tumbrix is still installed" "$log"
-  echo "package: lintian clean, installed, $checks end-to-end checks from" \
-    "/usr/games/tumbrix, removed; $((SECONDS - t)) s"
-else
-  clean_up
-  [[ $(dpkg-query -W -f='${Version} ${db:Status-Status}' tumbrix) == \
-    "$version $before" ]] || fail "package: the installed tumbrix changed" "$log"
-  echo "package: lintian clean; the tumbrix $version installed before this" \
-    "run left as it was; $checks end-to-end checks from the package" \
-    "extracted into a temporary folder; $((SECONDS - t)) s"
-fi
-
-echo "tumbrix tests: all $passed passed in $((SECONDS - start)) s"

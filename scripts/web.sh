@@ -8,31 +8,31 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
   (none)          install what is missing, build, print the page's folder
-  --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000)
+  --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000;
+                  0: any free port, printed)
   --test          build, then run the trace checks, the soak as wasm and the
                   browser tests
                   (installs the test's npm packages with npm ci)
 The npm packages go to build/web/npm, from their lock file; temporary files
-to build/web/tmp, removed on the way out. CTEST_PARALLEL_LEVEL sets how many
-tests run at once (default 3)."
+to a folder under build/tmp, removed on the way out."
 
 mode=build
 port=8000
 while (($#)); do
   case $1 in
     --help) show_usage ;;
-    --serve)
-      mode=serve
-      if [[ ${2:-} =~ ^[0-9]+$ ]]; then
+    --serve | --test)
+      [[ $mode == build ]] || usage_error "--$mode and $1 contradict each other"
+      mode=${1#--}
+      if [[ $1 == --serve && ${2:-} =~ ^[0-9]+$ ]]; then
         port=$2
         shift
       fi ;;
-    --test) mode=test ;;
     *) usage_error "unknown option '$1'" ;;
   esac
   shift
 done
-((port >= 1 && port <= 65535)) || usage_error "port $port out of range"
+((port <= 65535)) || usage_error "port $port out of range"
 
 cd "$root"
 site=$root/build/web/site
@@ -41,13 +41,11 @@ start=$SECONDS
 
 # Every temporary file of the build and the tests (the toolchain's,
 # Chromium's, the tests' own) in a folder of our own, removed on the way out.
-tmp=$root/build/web/tmp
-rm -rf "$tmp"
-mkdir -p "$tmp"
-trap 'rm -rf "$tmp"' EXIT
-export TMPDIR=$tmp
+use_build_tmpdir
 
 quietly "$logs/web-setup.log" scripts/setup.sh web
+# A port that cannot be served on stops the run before the build.
+[[ $mode != serve ]] || node web/serve.mjs --check "$port" || exit 1
 build_preset "$log" web
 built=$((SECONDS - start))
 
@@ -68,22 +66,20 @@ install_npm_packages() {
 
 case $mode in
   build) echo "$site" ;;
-  serve)
-    rm -rf "$tmp"
-    exec node web/serve.mjs "$site" "$port" ;;
+  # Not exec'd: the temporary folder goes when the server stops.
+  serve) node web/serve.mjs "$site" "$port" ;;
   test)
     install_npm_packages
     t=$SECONDS
-    junit=$root/build/web/junit.xml
-    quietly "$log" ctest --preset web --parallel "${CTEST_PARALLEL_LEVEL:-3}" \
-      --output-junit "$junit"
+    quietly "$log" ctest --preset web
     # Every test's whole output, failing or not, is in CTest's own log.
     out=build/web/Testing/Temporary/LastTest.log
     checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed$/\1/p' "$out" | tail -n 1)
     ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$out" |
       tail -n 1)
-    # CTest's tests, the browser test counted as its checks.
-    tests=$(grep -c '<testcase ' "$junit")
+    # CTest's tests (from the JUnit file the preset writes), the browser
+    # test counted as its checks.
+    tests=$(grep -c '<testcase ' build/web/junit.xml)
     echo "web: build $built s; native and wasm traces identical over $ticks" \
       "ticks, rests paced either way alike, soak as wasm passed," \
       "$checks browser checks; $((tests - 1 + checks)) tests passed in" \

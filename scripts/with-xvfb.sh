@@ -17,6 +17,7 @@ case ${1:-} in
 esac
 (($#)) || usage_error "no command given"
 
+use_build_tmpdir
 fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
@@ -27,7 +28,7 @@ cleanup() {
   wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$fifo_dir"
 }
-trap cleanup EXIT
+at_exit cleanup
 
 display_number=""
 read -r -t 30 display_number <"$fifo_dir/display" || true

@@ -11,6 +11,7 @@
 #include "ball.h"
 #include "clock.h"
 #include "color.h"
+#include "command_line.h"
 #include "game.h"
 #include "geom2.h"
 #include "window_system.h"
@@ -211,7 +212,12 @@ void idle() {
 }
 
 int main(int argc, char** argv) {
+  // --help and --version need no display; what GLUT does not take is refused.
+  const int answered = answer_help_or_version(argc, argv);
+  if (answered >= 0) return answered;
   glutInit(&argc, argv);
+  const int refused = refuse_left_over(argc, argv);
+  if (refused >= 0) return refused;
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
   glutInitWindowSize(window_width, window_height);
   glutInitWindowPosition(0, 0);

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "hosted_main.h"
+
 // After the stand-in's own header and GLUT's, as in the game. In a browser
 // the game has no window system to ask (window_system_web.cpp), so the
 // GLX and Xlib stand-ins are left out there.
@@ -17,6 +19,20 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TUMBRIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TUMBRIX_ASAN 1
+#endif
+#endif
+#ifdef TUMBRIX_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
 namespace fake_glut {
@@ -31,8 +47,9 @@ long redraws = 0;
 Callbacks registered;
 // The callbacks as they stood when main entered glutMainLoop.
 Callbacks at_main_loop_callbacks;
-int* saved_argc = nullptr;
-char** saved_argv = nullptr;
+// The program's own command line, for run_main_loop.
+int program_argc = 0;
+char** program_argv = nullptr;
 // The default list lives in a buffer of its own: a string literal could
 // share its bytes with one of the game's.
 char default_extensions[] = "GLX_ARB_get_proc_address GLX_EXT_swap_control";
@@ -55,19 +72,58 @@ std::vector<long> wm_states;
 std::size_t wm_reads = 0;
 const int kNormalState = 1;  // ICCCM's NormalState
 int initial_state = kNormalState;
-// Replies handed out and not yet freed; nanosleep's calls and their sum.
-long unfreed_replies = 0;
+// nanosleep's calls and their sum.
 long sleep_calls = 0;
 long long sleep_ns = 0;
 
+// The replies handed out and not yet freed. Each lives in a block of its
+// own from malloc, as Xlib's do: the reply's bytes and a NUL after them
+// (Xlib's own, so that a reply of no items is one byte long), between a
+// head that the heap may write its bookkeeping into once the block is
+// freed and a tail that reads past the reply find. Head, tail and, once
+// freed, the reply itself are scribbled over, so that a read past the end
+// or after XFree sees none of the reply's values; under AddressSanitizer
+// the tail is poisoned too and the freed block is the heap's, so either
+// read is reported where it happens.
+struct Reply {
+  unsigned char* block;
+  std::size_t size;  // the reply's bytes, without the NUL
+};
+constexpr std::size_t kHead = 16, kTail = 16;
+constexpr unsigned char kScribble = 0x5a;
+std::vector<Reply> replies;
+
+// Frees a reply that new_reply handed out; anything else aborts.
+void free_reply(void* data) {
+  for (auto r = replies.begin(); r != replies.end(); ++r) {
+    if (r->block + kHead != data) continue;
+    ASAN_UNPOISON_MEMORY_REGION(r->block + kHead + r->size + 1, kTail);
+    std::memset(r->block, kScribble, kHead + r->size + 1 + kTail);
+    std::free(r->block);
+    replies.erase(r);
+    return;
+  }
+  std::abort();
+}
+
 #ifndef __EMSCRIPTEN__
-// The atoms and the owner the window-manager stand-in answers with, and the
-// storage its answers point into.
+// A reply holding size bytes, a copy of bytes.
+unsigned char* new_reply(const void* bytes, std::size_t size) {
+  const std::size_t whole = kHead + size + 1 + kTail;
+  auto* block = static_cast<unsigned char*>(std::malloc(whole));
+  if (block == nullptr) std::abort();
+  std::memset(block, kScribble, whole);
+  if (size > 0) std::memcpy(block + kHead, bytes, size);
+  block[kHead + size] = '\0';
+  ASAN_POISON_MEMORY_REGION(block + kHead + size + 1, kTail);
+  replies.push_back(Reply{block, size});
+  return block + kHead;
+}
+
+// The atoms and the owner the window-manager stand-in answers with.
 const Atom kWmState = kWmStateAtom;
 const Atom kWmS0 = 0x102;
 const Window kWmOwner = 0x77;
-long wm_state_storage[2];
-XWMHints wm_hints_storage;
 
 // The text recorded with a call on dpy: empty on the stand-in's display.
 const char* display_note(Display* dpy) {
@@ -137,7 +193,7 @@ void reset() {
   wm_states.clear();
   wm_reads = 0;
   initial_state = kNormalState;
-  unfreed_replies = 0;
+  while (!replies.empty()) free_reply(replies.back().block + kHead);
   sleep_calls = 0;
   sleep_ns = 0;
   recorded.clear();
@@ -145,7 +201,7 @@ void reset() {
   reset_counters();
 }
 const Callbacks& callbacks() { return registered; }
-long unfreed() { return unfreed_replies; }
+long unfreed() { return static_cast<long>(replies.size()); }
 long sleeps() { return sleep_calls; }
 long long slept_ns() { return sleep_ns; }
 
@@ -155,11 +211,7 @@ using fake_glut::record;
 
 extern "C" {
 
-void glutInit(int* argc, char** argv) {
-  fake_glut::saved_argc = argc;
-  fake_glut::saved_argv = argv;
-  record("glutInit", {});
-}
+void glutInit(int*, char**) { record("glutInit", {}); }
 void glutInitDisplayMode(unsigned int mode) {
   record("glutInitDisplayMode", {static_cast<double>(mode)});
 }
@@ -200,7 +252,7 @@ void glutMainLoop() {
   fake_glut::at_main_loop = fake_glut::recorded;
   fake_glut::at_main_loop_callbacks = fake_glut::registered;
   fake_glut::recorded.clear();
-  std::exit(run_main_loop(*fake_glut::saved_argc, fake_glut::saved_argv));
+  std::exit(run_main_loop(fake_glut::program_argc, fake_glut::program_argv));
 }
 void glutPostRedisplay() { ++fake_glut::redraws; }
 void glutSwapBuffers() { record("glutSwapBuffers", {}); }
@@ -330,25 +382,30 @@ int XGetWindowProperty(Display* dpy, Window w, Atom property, long offset,
   const std::size_t i = std::min(fake_glut::wm_reads++, wm_states.size() - 1);
   if (wm_states[i] == fake_glut::kWmStateReadFails) return BadWindow;
   if (wm_states[i] == fake_glut::kNoWmState) return Success;
-  // WM_STATE: the state, then the icon window.
-  fake_glut::wm_state_storage[0] = wm_states[i];
-  fake_glut::wm_state_storage[1] = 0;
   *type = fake_glut::kWmState;
   *format = 32;
+  if (wm_states[i] == fake_glut::kWmStateOfNoItems) {
+    *data = fake_glut::new_reply(nullptr, 0);
+    return Success;
+  }
+  // WM_STATE: the state, then the icon window; asked for one long, the
+  // reply holds the one and says one more is left.
+  const long state = wm_states[i];
   *count = 1;
-  *data = reinterpret_cast<unsigned char*>(fake_glut::wm_state_storage);
-  ++fake_glut::unfreed_replies;
+  *after = 4;
+  *data = fake_glut::new_reply(&state, sizeof state);
   return Success;
 }
 XWMHints* XGetWMHints(Display* dpy, Window w) {
   record("XGetWMHints", {static_cast<double>(w)}, fake_glut::display_note(dpy));
   if (w != fake_glut::kWindow || fake_glut::initial_state < 0) return nullptr;
-  std::memset(&fake_glut::wm_hints_storage, 0, sizeof(XWMHints));
-  fake_glut::wm_hints_storage.flags = StateHint | InputHint;
-  fake_glut::wm_hints_storage.input = True;
-  fake_glut::wm_hints_storage.initial_state = fake_glut::initial_state;
-  ++fake_glut::unfreed_replies;
-  return &fake_glut::wm_hints_storage;
+  XWMHints hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.flags = StateHint | InputHint;
+  hints.input = True;
+  hints.initial_state = fake_glut::initial_state;
+  return reinterpret_cast<XWMHints*>(
+      fake_glut::new_reply(&hints, sizeof hints));
 }
 int XSetWMHints(Display* dpy, Window w, XWMHints* hints) {
   record("XSetWMHints",
@@ -359,11 +416,7 @@ int XSetWMHints(Display* dpy, Window w, XWMHints* hints) {
   return 1;
 }
 int XFree(void* data) {
-  // Only what the stand-in handed out.
-  if (data != fake_glut::wm_state_storage &&
-      data != &fake_glut::wm_hints_storage)
-    std::abort();
-  --fake_glut::unfreed_replies;
+  fake_glut::free_reply(data);
   return 1;
 }
 Status XWithdrawWindow(Display* dpy, Window w, int screen) {
@@ -391,3 +444,12 @@ int nanosleep(const struct timespec* request, struct timespec* remaining) {
 #endif  // __EMSCRIPTEN__
 
 }  // extern "C"
+
+// The game starts with its program name alone; the program's command line
+// is its own, handed to run_main_loop once the game enters glutMainLoop.
+int main(int argc, char** argv) {
+  fake_glut::program_argc = argc;
+  fake_glut::program_argv = argv;
+  char* game_argv[] = {argv[0], nullptr};
+  return tumbrix_main(1, game_argv);
+}

@@ -86,10 +86,16 @@ constexpr long kNoWmState = -1;
 /// In `states`: this read of WM_STATE fails (XGetWindowProperty answers
 /// BadWindow).
 constexpr long kWmStateReadFails = -2;
+/// In `states`: WM_STATE is there but holds no items (a reply of count 0,
+/// whose data is Xlib's one NUL byte).
+constexpr long kWmStateOfNoItems = -3;
 /// The atom that XInternAtom answers for "WM_STATE".
 constexpr unsigned long kWmStateAtom = 0x101;
 /// Returns how many replies the stand-in's X calls have handed out (a
-/// property's data, a window's hints) that XFree has not yet freed.
+/// property's data, a window's hints) that XFree has not yet freed. Each is
+/// a heap block of its own, which XFree scribbles over and frees: a read
+/// after XFree, or past a reply's end, finds none of its values (and under
+/// AddressSanitizer is reported). XFree of anything else aborts.
 long unfreed();
 /// Returns how often nanosleep was called, and how long it was asked to
 /// sleep in all, since the reset. The stand-in's nanosleep records the
@@ -116,7 +122,8 @@ const Callbacks& callbacks();
 }  // namespace fake_glut
 
 /// Defined by each program built on the stand-in: glutMainLoop calls it with
-/// the command line that main handed to glutInit and exits with its result.
+/// the program's command line and exits with its result. The stand-in's
+/// main starts the game (tumbrix_main) with its program name alone.
 int run_main_loop(int argc, char** argv);
 
 #endif  // TUMBRIX_TESTS_FAKE_GLUT_H

@@ -24,10 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "fake_glut.h"
+#include "tool_args.h"
 #include "world.h"
 
 namespace {
@@ -297,28 +299,16 @@ int run_main_loop(int argc, char** argv) {
   initial_world();
   Options options;
   const char* usage = "usage: soak [--ticks N] [--seeds K] [--first-seed S]\n";
-  for (int i = 1; i < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--help") {
-      std::fputs(usage, stdout);
-      return 0;
-    }
-    if (flag != "--ticks" && flag != "--seeds" && flag != "--first-seed") {
-      std::fprintf(stderr, "soak: unknown option %s\n%s", flag.c_str(), usage);
-      return 2;
-    }
-    char* end = nullptr;
-    const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
-    if (end == nullptr || end == argv[i + 1] || *end != '\0') {
-      std::fprintf(stderr, "soak: %s needs a number\n%s", flag.c_str(), usage);
-      return 2;
-    }
-    if (flag == "--ticks")
-      options.ticks = value;
-    else if (flag == "--seeds")
-      options.seeds = static_cast<int>(value);
+  ToolArgs args("soak", usage, argc, argv);
+  while (args.next()) {
+    if (args.is("--ticks"))
+      options.ticks = args.value(1L, std::numeric_limits<long>::max());
+    else if (args.is("--seeds"))
+      options.seeds = args.value(1, 10000);
+    else if (args.is("--first-seed"))
+      options.first_seed = args.value(0, 1000000000);
     else
-      options.first_seed = static_cast<int>(value);
+      args.unknown();
   }
   int failed = 0;
   for (int s = 0; s < options.seeds; ++s)

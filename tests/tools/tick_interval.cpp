@@ -31,11 +31,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fake_glut.h"
+#include "tool_args.h"
 #include "world.h"
 
 namespace {
@@ -158,24 +160,18 @@ int run_main_loop(int argc, char** argv) {
   const char* usage =
       "usage: tick_interval [--shots N] [--seed S] [--list-pinned] "
       "[INTERVAL_MS ...]\n";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (arg == "--shots" && i + 1 < argc) {
-      shots = std::strtol(argv[++i], nullptr, 10);
-    } else if (arg == "--seed" && i + 1 < argc) {
-      seed = std::strtoul(argv[++i], nullptr, 10);
-    } else if (arg == "--list-pinned") {
+  ToolArgs args("tick_interval", usage, argc, argv);
+  while (args.next()) {
+    if (args.is("--shots"))
+      shots = args.value(1L, 100000000L);
+    else if (args.is("--seed"))
+      seed = args.value(0UL, std::numeric_limits<unsigned long>::max());
+    else if (args.is("--list-pinned"))
       list_pinned = true;
-    } else if (std::atof(arg.c_str()) > 0) {
-      intervals.push_back(std::atof(arg.c_str()));
-    } else {
-      std::fprintf(stderr, "tick_interval: unknown option or interval %s\n%s",
-                   arg.c_str(), usage);
-      return 2;
-    }
+    else if (args.is_option())
+      args.unknown();
+    else
+      intervals.push_back(args.number(0.001, 1000));
   }
   if (intervals.empty()) intervals = {1, 6.94, 16.67, 33.33};
 

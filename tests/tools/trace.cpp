@@ -33,8 +33,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "fake_glut.h"
+#include "tool_args.h"
 #include "world.h"
 
 namespace {
@@ -46,50 +49,44 @@ bool frame_rests = false;
 bool one_drag = false;
 int drag[4] = {0, 0, 0, 0};
 
-// Prints the usage, to stdout when asked for it and to stderr after a bad
-// command line, and returns status.
-int usage(int status) {
-  std::fprintf(status ? stderr : stdout,
-               "usage: trace [--seed N] [--shots N] [--start MS] "
-               "[--rests busy|frame]\n"
-               "       trace --drag X0,Y0,X1,Y1\n");
-  return status;
-}
-
-// Reads the options; returns -1 to play, else the status to exit with.
-int parse(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--help") == 0) return usage(0);
-    if (i + 1 >= argc) return usage(2);
-    const char* v = argv[++i];
-    if (std::strcmp(a, "--seed") == 0) {
-      seed = std::strtoull(v, nullptr, 10);
-    } else if (std::strcmp(a, "--shots") == 0) {
-      shots = std::atoi(v);
-    } else if (std::strcmp(a, "--start") == 0) {
-      start_ms = static_cast<std::uint32_t>(std::strtoull(v, nullptr, 10));
-    } else if (std::strcmp(a, "--drag") == 0) {
+// Reads the options.
+void parse(int argc, char** argv) {
+  ToolArgs args("trace",
+                "usage: trace [--seed N] [--shots N] [--start MS] "
+                "[--rests busy|frame]\n"
+                "       trace --drag X0,Y0,X1,Y1\n",
+                argc, argv);
+  while (args.next()) {
+    if (args.is("--seed")) {
+      seed = args.value<std::uint64_t>(
+          0, std::numeric_limits<std::uint64_t>::max());
+    } else if (args.is("--shots")) {
+      shots = args.value(0, 1000000);
+    } else if (args.is("--start")) {
+      start_ms = args.value<std::uint32_t>(
+          0, std::numeric_limits<std::uint32_t>::max());
+    } else if (args.is("--drag")) {
       one_drag = true;
+      const char* v = args.text();
       const char* p = v;
       for (int k = 0; k < 4; ++k) {
         char* end = nullptr;
         const long n = std::strtol(p, &end, 10);
         if (end == p || n < -100000 || n > 100000 ||
-            *end != (k < 3 ? ',' : '\0')) {
-          return usage(2);
-        }
+            *end != (k < 3 ? ',' : '\0'))
+          args.fail(std::string("--drag wants X0,Y0,X1,Y1, not '") + v + "'");
         drag[k] = static_cast<int>(n);
         p = end + 1;
       }
-    } else if (std::strcmp(a, "--rests") == 0 &&
-               (std::strcmp(v, "busy") == 0 || std::strcmp(v, "frame") == 0)) {
-      frame_rests = std::strcmp(v, "frame") == 0;
+    } else if (args.is("--rests")) {
+      const std::string rests = args.text();
+      if (rests != "busy" && rests != "frame")
+        args.fail("--rests wants busy or frame, not '" + rests + "'");
+      frame_rests = rests == "frame";
     } else {
-      return usage(2);
+      args.unknown();
     }
   }
-  return -1;
 }
 
 // splitmix64: the same integers on every platform. The shots draw from
@@ -235,8 +232,7 @@ void play_drag() {
 // The game's main has built the world and registered its callbacks.
 int run_main_loop(int argc, char** argv) {
   initial_world();
-  const int status = parse(argc, argv);
-  if (status >= 0) return status;
+  parse(argc, argv);
   reset_world();
   if (one_drag) {
     play_drag();

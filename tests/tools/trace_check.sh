@@ -7,6 +7,7 @@
 #          ends the same, while the runs as a whole ticked differently
 # Usage: trace_check.sh bits|rests NATIVE_TRACE NODE WASM_TRACE_JS
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../../scripts/lib.sh"
 usage="usage: ${0##*/} bits|rests NATIVE_TRACE NODE WASM_TRACE_JS"
 case "${1:-}" in
@@ -16,8 +17,9 @@ case "${1:-}" in
 esac
 (($# == 4)) || usage_error "four arguments, not $#"
 mode=$1 native=$2 node=$3 wasm=$4
+use_build_tmpdir
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+at_exit rm -rf "$work"
 
 # 0 and the moments 40 s before the int and the unsigned wraps.
 starts=(0 2147443647 4294927296)

@@ -38,6 +38,7 @@ using WindowClass = WorldTest;
 TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
   using fake_glut::WindowManager;
   constexpr long kNone = fake_glut::kNoWmState;
+  constexpr long kNoItems = fake_glut::kWmStateOfNoItems;
   constexpr long kWithdrawn = 0, kNormal = 1, kIconic = 3;
   const std::vector<std::string> kSet = {"XSetClassHint", "XFlush",
                                          "XGetWindowAttributes", "XInternAtom"};
@@ -80,6 +81,16 @@ TEST_F(WindowClass, IsSetThenAWindowManagerTakesTheWindowOnAnew) {
        {fake_glut::kWmStateReadFails},
        kGivesUp,
        1},
+      {"sets a WM_STATE of no items: never held",
+       WindowManager::kRuns,
+       {kNoItems},
+       kGivesUp,
+       1},
+      {"holds the window, then leaves WM_STATE with no items",
+       WindowManager::kRuns,
+       {kNormal, kNormal, kNoItems},
+       1,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window_manager);

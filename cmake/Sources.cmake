@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+# The game's sources and compile flags, written once. The desktop build (the
+# top CMakeLists.txt) and the browser build (web/CMakeLists.txt) include this
+# file; scripts/mutation_test.py reads its lists of sources, so each stays a
+# plain set() of file names, relative to the project's root.
+
+# The file that defines main(). Every program other than the game that runs
+# the game's code (the tests, the tools, the benchmark) compiles it with main
+# named tumbrix_main instead (TUMBRIX_HOSTED_DEFINITIONS), and starts the
+# game from a main of its own, keeping its command line for itself.
+set(TUMBRIX_MAIN_SOURCE src/main.cpp)
+# The rest of the game, the same on the desktop and in a browser.
+set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/command_line.cpp)
+# The window-system glue: GLX and Xlib on the desktop, none in a browser.
+set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp)
+set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp)
+
+# Every rounding happens as written: no fused multiply-add, no fast math.
+set(TUMBRIX_CXX_FLAGS -Wall -Wextra -Wpedantic -ffp-contract=off)
+# On the desktop, where the tick is measured: the tick writes a ball's
+# coordinates one by one and reads them back at once; pairing those reads
+# into one wide load defeats store forwarding and costs more than the tick's
+# arithmetic, so no straight-line vectorizing.
+set(TUMBRIX_DESKTOP_CXX_FLAGS -fno-tree-slp-vectorize)
+# The version that tumbrix --version prints: the project's.
+set(TUMBRIX_DEFINITIONS "TUMBRIX_VERSION=\"${PROJECT_VERSION}\"")
+set(TUMBRIX_HOSTED_DEFINITIONS main=tumbrix_main)

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+// The game's command line: --help and --version answered before GLUT opens a
+// display, and whatever GLUT left refused with one line that names it.
+
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a call printed and returned.
+struct Answer {
+  int status;
+  std::string printed;
+};
+
+// Calls f(argc, argv, stream) with the program name and args, and gives
+// what it printed to the stream and its status.
+template <typename F>
+Answer Call(F f, std::vector<std::string> args) {
+  args.insert(args.begin(), "tumbrix");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  const int status = f(static_cast<int>(args.size()), argv.data(), stream);
+  std::fclose(stream);
+  Answer answer{status, std::string(text, size)};
+  std::free(text);
+  return answer;
+}
+
+const char kSynopsis[] =
+    "usage: tumbrix [-display DISPLAY] [-iconic] [-direct] [-sync] "
+    "[-gldebug]\n";
+
+TEST(CommandLine, HelpPrintsTheUsageAndVersionTheVersionBeforeGlut) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* starts;  // the output's beginning
+  };
+  const Case cases[] = {
+      {{"--help"}, kSynopsis},
+      {{"-display", "nowhere:0", "--help"}, kSynopsis},
+      {{"--help", "--version"}, kSynopsis},
+      {{"--version"}, "tumbrix " TUMBRIX_VERSION "\n"},
+      {{"foo", "--version", "--help"}, "tumbrix " TUMBRIX_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const Answer a = Call(answer_help_or_version, c.args);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.printed.rfind(c.starts, 0), 0u) << a.printed;
+  }
+  EXPECT_EQ(Call(answer_help_or_version, {"--version"}).printed,
+            "tumbrix " TUMBRIX_VERSION "\n")
+      << "the version alone";
+  const std::string usage = Call(answer_help_or_version, {"--help"}).printed;
+  for (const char* told :
+       {"-display DISPLAY", "-iconic", "-direct", "-sync", "-gldebug",
+        "left mouse button", "q quits", "man 6 tumbrix"})
+    EXPECT_NE(usage.find(told), std::string::npos) << told;
+}
+
+TEST(CommandLine, AnythingElseGoesOnToGlut) {
+  const std::vector<std::string> cases[] = {
+      {},        {"-display", ":1"}, {"-iconic", "foo"}, {"--helpful"},
+      {"-help"}, {"--versions"}};
+  for (const std::vector<std::string>& args : cases) {
+    const Answer a = Call(answer_help_or_version, args);
+    EXPECT_EQ(a.status, -1) << args.size();
+    EXPECT_EQ(a.printed, "");
+  }
+}
+
+TEST(CommandLine, AnArgumentGlutLeftIsRefusedByName) {
+  struct Case {
+    std::vector<std::string> left;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"foo"}, "tumbrix: unexpected argument 'foo'\n"},
+      {{"foo", "bar"}, "tumbrix: unexpected argument 'foo'\n"},
+      {{"-foo"}, "tumbrix: unknown option '-foo'\n"},
+      {{"--helpful"}, "tumbrix: unknown option '--helpful'\n"},
+      {{""}, "tumbrix: unexpected argument ''\n"},
+  };
+  for (const Case& c : cases) {
+    const Answer a = Call(refuse_left_over, c.left);
+    EXPECT_EQ(a.status, 2) << c.line;
+    EXPECT_EQ(a.printed, std::string(c.line) + kSynopsis);
+  }
+  const Answer none = Call(refuse_left_over, {});
+  EXPECT_EQ(none.status, -1) << "nothing left";
+  EXPECT_EQ(none.printed, "");
+}
+
+}  // namespace
