@@ -4,10 +4,11 @@
 // on it, the balls as the page exposes them, the native trace's endings and
 // the main thread's task time.
 //
-// The npm packages are installed from this folder's lock file under the
-// build folder (scripts/web.sh does it): TUMBRIX_NODE_MODULES names their
-// node_modules, by default build/web/npm/node_modules. CHROMIUM overrides
-// the browser's binary.
+// The npm packages are installed from this folder's lock file into
+// build/web/npm of the tree this folder is in (scripts/web.sh does it; a
+// tree that links this folder finds them in the linked one's);
+// TUMBRIX_NODE_MODULES names another node_modules. CHROMIUM overrides the
+// browser's binary.
 
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, rmSync} from 'node:fs';
