@@ -276,7 +276,9 @@ class Game:
 class Glue:
     """The page's glue, against the browser checks. The worker's copy links
     the browser tests' folder instead of copying it, so that they find
-    their npm packages where the tree keeps them."""
+    their npm packages where the tree keeps them (its build/web/npm). The
+    whole web build is built: the site's service worker and the native
+    trace, which the checks hold the page's shots to, with the page."""
     name = "glue"
     sources = GLUE
     report = WORK / "report-glue.txt"
@@ -295,8 +297,8 @@ class Glue:
 
     @staticmethod
     def test(tree):
-        rc, out = run(["cmake", "--build", "--preset", "web", "--target",
-                       "tumbrix", "--parallel", "3"], tree, 600)
+        rc, out = run(["cmake", "--build", "--preset", "web", "--parallel",
+                       "3"], tree, 600)
         if rc != 0:
             raise Unbuilt(out)
         rc, out = run(["ctest", "--preset", "web", "-L", "browser"], tree, 1200)

@@ -12,7 +12,9 @@ usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
                   0: any free port, printed)
   --test          build, then run the trace checks, the soak as wasm and the
                   browser tests
-                  (installs the test's npm packages with npm ci)"
+                  (installs the test's npm packages with npm ci)
+The npm packages go to build/web/npm, from their lock file; temporary files
+to a folder under build/tmp, removed on the way out."
 
 mode=build
 port=8000
@@ -37,26 +39,49 @@ site=$root/build/web/site
 log=$logs/web.log
 start=$SECONDS
 
+# Every temporary file of the build and the tests (the toolchain's,
+# Chromium's, the tests' own) in a folder of our own, removed on the way out.
+use_build_tmpdir
+
 quietly "$logs/web-setup.log" scripts/setup.sh web
 # A port that cannot be served on stops the run before the build.
 [[ $mode != serve ]] || node web/serve.mjs --check "$port" || exit 1
 build_preset "$log" web
 built=$((SECONDS - start))
 
+# The tests' npm packages, from the lock file, under the build folder; a
+# second run with the same lock file keeps what the first installed.
+install_npm_packages() {
+  local npm=$root/build/web/npm source=tests/e2e/web
+  local stamp=$npm/node_modules/.tumbrix-lock
+  if cmp -s "$source/package-lock.json" "$stamp" &&
+    cmp -s "$source/package.json" "$npm/package.json"; then
+    return 0
+  fi
+  mkdir -p "$npm"
+  cp "$source/package.json" "$source/package-lock.json" "$npm/"
+  quietly "$log" npm ci --prefix "$npm" --no-audit --no-fund
+  cp "$source/package-lock.json" "$stamp"
+}
+
 case $mode in
   build) echo "$site" ;;
-  serve) exec node web/serve.mjs "$site" "$port" ;;
+  # Not exec'd: the temporary folder goes when the server stops.
+  serve) node web/serve.mjs "$site" "$port" ;;
   test)
-    quietly "$log" npm ci --prefix tests/e2e/web --no-audit --no-fund
+    install_npm_packages
     t=$SECONDS
-    quietly "$log" ctest --preset web --parallel 3
+    quietly "$log" ctest --preset web
     # Every test's whole output, failing or not, is in CTest's own log.
     out=build/web/Testing/Temporary/LastTest.log
     checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed$/\1/p' "$out" | tail -n 1)
     ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$out" |
       tail -n 1)
+    # CTest's tests (from the JUnit file the preset writes), the browser
+    # test counted as its checks.
+    tests=$(grep -c '<testcase ' build/web/junit.xml)
     echo "web: build $built s; native and wasm traces identical over $ticks" \
       "ticks, rests paced either way alike, soak as wasm passed," \
-      "$checks browser checks; $((3 + checks)) tests passed in" \
+      "$checks browser checks; $((tests - 1 + checks)) tests passed in" \
       "$((SECONDS - t)) s" ;;
 esac

@@ -1,6 +1,62 @@
 // SPDX-License-Identifier: MIT
 // The window glue in a browser: the page owns the canvas, its name and its
-// pacing, so there is nothing to ask of a window system.
+// pacing, so there is nothing to ask of a window system. What the page needs
+// of the game beyond GLUT's callbacks is here too, as C functions it calls:
+// ending a drag that the system took away, and reading the balls for the
+// page's tests.
+#include <GL/glut.h>
+
+#include "game.h"
 #include "window_system.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE
+#endif
+
 void set_window_class() {}
+
+namespace {
+
+unsigned ticks_seen = 0;
+
+void count_tick(const TickEvents& /*what*/) { ++ticks_seen; }
+
+const Ball& ball_at(int which) { return which == 0 ? ball : ball2; }
+
+}  // namespace
+
+extern "C" {
+
+/// Ends the drag in progress without a shot, as if it had never begun: the
+/// aim line goes, the balls go on as they were.
+EMSCRIPTEN_KEEPALIVE void tumbrix_cancel_drag() {
+  mouse_down = point2();
+  glutPostRedisplay();
+}
+
+/// Returns a value of a ball (0 the cue ball, else the object ball): its
+/// centre's x and y (field 0 and 1) or its velocity's (2 and 3), in table
+/// units and table units per millisecond.
+EMSCRIPTEN_KEEPALIVE float tumbrix_ball(int which, int field) {
+  const Ball& b = ball_at(which);
+  switch (field) {
+    case 0:
+      return b.pos().x();
+    case 1:
+      return b.pos().y();
+    case 2:
+      return b.vec().x();
+    default:
+      return b.vec().y();
+  }
+}
+
+/// Returns how many ticks have run since the first call.
+EMSCRIPTEN_KEEPALIVE unsigned tumbrix_ticks() {
+  tick_watch = count_tick;
+  return ticks_seen;
+}
+
+}  // extern "C"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Binds the game to its page: the canvas it draws on, no context menu over
-// the table, and the ended state once the game ends.
+// the table, the ended state once the game ends, a message in place of the
+// table when the browser has no WebGL, and the service worker that keeps the
+// page's files for playing offline.
 var Module = typeof Module != 'undefined' ? Module : {};
 (function() {
   var canvas = document.getElementById('canvas');
@@ -12,4 +14,22 @@ var Module = typeof Module != 'undefined' ? Module : {};
     document.body.classList.add('ended');
     document.getElementById('ended').hidden = false;
   };
+  Module['onNoWebGL'] = function() {
+    document.body.classList.add('no-webgl');
+    document.getElementById('no-webgl').hidden = false;
+  };
+  // The toolchain's GL emulation announces itself on every load with three
+  // warnings meant for the game's developers, not its players; anything else
+  // goes to the console as before.
+  Module['printErr'] = function(text) {
+    if (/^WARNING: using emscripten GL (emulation|immediate mode)/.test(text)) {
+      return;
+    }
+    console.warn(text);
+  };
+  // Where the browser allows one (HTTPS or localhost), a worker keeps the
+  // page's files so that it plays offline; without it the page plays online.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch(function() {});
+  }
 })();

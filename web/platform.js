@@ -5,56 +5,61 @@
 //
 // - polygons: the immediate-mode emulation draws no GL_POLYGON; a convex
 //   polygon is drawn as a triangle fan with the same vertices instead;
-// - pacing: ticks run back to back, in slices of about half a millisecond
-//   between which the page renders and takes input, while a ball moves or a
-//   button is held; at rest they slow to one an animation frame; while the
-//   page is hidden none run;
+// - pacing: the idle callback runs once an animation frame while it is
+//   registered (the game's idle callback runs a tick for every millisecond
+//   since its last, and takes itself off at rest), then the frame is drawn
+//   if the game asked for it; with no idle callback and nothing to draw, no
+//   frame is asked for, and while the page is hidden nothing runs;
+// - input: Pointer Events on the canvas, so a mouse, a finger or a pen all
+//   play. The primary pointer's buttons reach the mouse callback (a finger
+//   or a pen's contact as the left button), its moves the motion callback,
+//   in drawing-buffer pixels whatever size the canvas is shown at. The
+//   pointer is captured, so a drag that leaves the canvas ends where it is
+//   released; other pointers are ignored while one is down. A cancelled
+//   pointer (the system took the touch for a gesture of its own) ends the
+//   drag without a shot;
+// - no WebGL: the game does not start, and the page is told so;
 // - exit: the game's exit ends the game in the page (no more ticks, input
 //   ignored, the page shows it) instead of throwing out of a listener;
-// - motion: the motion callback gets the pointer's new position;
 // - keys: the keyboard callback gets the character typed, so Caps Lock and
 //   Shift give upper case as on the desktop;
 // - clock: whole milliseconds of a monotonic clock from the start, stopped
 //   while the page is hidden.
 //
-// The page may set Module.onGameEnded, called once when the game ends.
+// The page may set Module.onGameEnded, called once when the game ends, and
+// Module.onNoWebGL, called when the game cannot start for want of WebGL.
 // Module.tumbrixPlatform exposes counters for the page's tests.
 
 // What the toolchain's own libraries define, kept to call from ours.
 var tumbrixOwn = {
   glBegin: LibraryManager.library['glBegin'],
   glBeginDeps: LibraryManager.library['glBegin__deps'],
-  postRedisplay: LibraryManager.library['glutPostRedisplay'],
   glutGet: LibraryManager.library['glutGet'],
+  glutCreateWindow: LibraryManager.library['glutCreateWindow'],
 };
 
 mergeInto(LibraryManager.library, {
   $tumbrixOwnGlBegin: tumbrixOwn.glBegin,
   $tumbrixOwnGlBegin__deps: tumbrixOwn.glBeginDeps,
-  $tumbrixOwnPostRedisplay: tumbrixOwn.postRedisplay,
-  $tumbrixOwnPostRedisplay__deps: ['$GLUT', '$Browser'],
   $tumbrixOwnGlutGet: tumbrixOwn.glutGet,
   $tumbrixOwnGlutGet__deps: ['$GLUT'],
+  $tumbrixOwnGlutCreateWindow: tumbrixOwn.glutCreateWindow,
+  $tumbrixOwnGlutCreateWindow__deps: ['$GLUT', '$Browser'],
 
-  $TumbrixPlatform__deps: ['$GLUT', '$Browser'],
+  $TumbrixPlatform__deps: ['$GLUT', '$Browser', 'tumbrix_cancel_drag'],
   $TumbrixPlatform: {
-    // Longest run of ticks in one slice, in milliseconds.
-    sliceMs: 0.5,
     startMs: 0,
     hiddenMs: 0,      // total time hidden so far
     hiddenSince: -1,  // when the page was hidden, or -1 while shown
     lastMs: 0,        // the clock's last reading
     ended: false,
-    moving: false,    // the last tick asked for a redraw: something moves
-    woken: false,     // input came since the last tick
-    inTick: false,
-    askedRedraw: false,
-    slicePosted: false,
     framePending: false,
-    channel: null,
+    redisplay: false,  // the game asked for a frame to be drawn
+    pointerId: null,   // the pointer whose buttons are down, if any
     // Counters for tests, read from outside the game.
     clockReads: 0,
-    ticks: 0,
+    idleCalls: 0,
+    frames: 0,
 
     // Milliseconds since the start, not counting time hidden; an int.
     now: function() {
@@ -66,66 +71,43 @@ mergeInto(LibraryManager.library, {
       return P.lastMs | 0;
     },
 
-    // Ticks run back to back while anything moves or a button is held, and
-    // the first tick after any input runs at once: a shot starts moving
-    // there, not a frame later.
-    busy: function() {
-      var P = TumbrixPlatform;
-      return P.moving || P.woken || GLUT.buttons != 0;
-    },
+    // Whether the game has an idle callback: a ball moves.
+    idleRegistered: function() { return !!GLUT.idleFunc; },
 
     runnable: function() {
       var P = TumbrixPlatform;
-      return GLUT.idleFunc && !P.ended && P.hiddenSince < 0;
+      return !P.ended && P.hiddenSince < 0;
     },
 
-    tick: function() {
+    requestFrame: function() {
       var P = TumbrixPlatform;
-      P.inTick = true;
-      P.askedRedraw = false;
-      P.woken = false;
-      try {
-        {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
-      } finally {
-        P.inTick = false;
-      }
-      P.moving = P.askedRedraw;
-      P.ticks++;
+      if (P.framePending || !P.runnable()) return;
+      P.framePending = true;
+      requestAnimationFrame(P.onFrame);
     },
 
-    // Arranges the next tick: a slice at once when busy, else at the next
-    // animation frame.
-    schedule: function() {
-      var P = TumbrixPlatform;
-      if (!P.runnable()) return;
-      if (P.busy()) {
-        if (!P.slicePosted) {
-          P.slicePosted = true;
-          P.channel.port2.postMessage(0);
-        }
-      } else if (!P.slicePosted && !P.framePending) {
-        P.framePending = true;
-        requestAnimationFrame(P.onFrame);
-      }
-    },
-
-    onSlice: function() {
-      var P = TumbrixPlatform;
-      P.slicePosted = false;
-      if (!P.runnable()) return;
-      var until = performance.now() + P.sliceMs;
-      do {
-        P.tick();
-      } while (P.runnable() && P.busy() && performance.now() < until);
-      P.schedule();
-    },
-
+    // One animation frame: the idle callback, then the frame drawn if asked
+    // for, the ticks' last included.
     onFrame: function() {
       var P = TumbrixPlatform;
+      if (!P.runnable()) {
+        P.framePending = false;
+        return;
+      }
+      // Requests from inside the frame are for the next: decided below.
+      if (GLUT.idleFunc) {
+        P.idleCalls++;
+        {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
+      }
+      if (P.redisplay && GLUT.displayFunc) {
+        P.redisplay = false;
+        P.frames++;
+        Browser.mainLoop.runIter(function() {
+          {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+        });
+      }
       P.framePending = false;
-      if (P.slicePosted || !P.runnable()) return;
-      P.tick();
-      P.schedule();
+      if (GLUT.idleFunc || P.redisplay) P.requestFrame();
     },
 
     onVisibility: function() {
@@ -135,7 +117,7 @@ mergeInto(LibraryManager.library, {
       } else if (P.hiddenSince >= 0) {
         P.hiddenMs += performance.now() - P.hiddenSince;
         P.hiddenSince = -1;
-        P.schedule();
+        if (GLUT.idleFunc || P.redisplay) P.requestFrame();
       }
     },
 
@@ -144,45 +126,88 @@ mergeInto(LibraryManager.library, {
       if (P.ended) return;
       P.ended = true;
       GLUT.buttons = 0;
+      P.pointerId = null;
       if (Module['onGameEnded']) Module['onGameEnded']();
     },
 
     // Runs an input callback unless the game has ended; an exit from inside
-    // it ends the game quietly. Input may start motion: tick soon.
+    // it ends the game quietly.
     deliver: function(f) {
-      var P = TumbrixPlatform;
-      if (P.ended) return;
+      if (TumbrixPlatform.ended) return;
       try {
         f();
       } catch (e) {
         if (e !== 'unwind') throw e;
       }
-      P.woken = true;
-      P.schedule();
     },
 
-    onMouseDown: function(event) {
-      TumbrixPlatform.deliver(function() { GLUT.onMouseButtonDown(event); });
+    // Takes the pointer's position in drawing-buffer pixels from the top
+    // left, whatever size the canvas is shown at; returns whether it moved.
+    takePosition: function(event) {
+      var canvas = Module['canvas'];
+      var r = canvas.getBoundingClientRect();
+      var x = (event.clientX - r.left) * (canvas.width / r.width);
+      var y = (event.clientY - r.top) * (canvas.height / r.height);
+      var moved = x != Browser.mouseX || y != Browser.mouseY;
+      Browser.mouseX = x;
+      Browser.mouseY = y;
+      return moved;
     },
 
-    onMouseUp: function(event) {
-      TumbrixPlatform.deliver(function() { GLUT.onMouseButtonUp(event); });
-    },
+    // A DOM button's bit in the event's buttons (left, middle, right); the
+    // DOM numbers the buttons as GLUT does.
+    buttonBits: [1, 4, 2],
 
-    // As the emulation's handler, but passing the new position.
-    onMouseMove: function(event) {
-      TumbrixPlatform.deliver(function() {
-        var lastX = Browser.mouseX;
-        var lastY = Browser.mouseY;
-        Browser.calculateMouseEvent(event);
-        if (Browser.mouseX == lastX && Browser.mouseY == lastY) return;
-        if (GLUT.buttons != 0 && GLUT.motionFunc) {
-          event.preventDefault();
+    // Press, move and release of the pointer that is down, or of a primary
+    // pointer that presses on the canvas. A mouse's further buttons come as
+    // moves with a button, each delivered as its own press or release.
+    onPointer: function(event) {
+      var P = TumbrixPlatform;
+      if (P.ended) return;
+      if (P.pointerId === null) {
+        if (event.type != 'pointerdown' || !event.isPrimary) return;
+        P.pointerId = event.pointerId;
+        try {
+          Module['canvas'].setPointerCapture(event.pointerId);
+        } catch (e) {
+          // A pointer the browser no longer knows: its release comes anyway.
+        }
+      } else if (event.pointerId !== P.pointerId) {
+        return;
+      }
+      P.deliver(function() {
+        var moved = P.takePosition(event);
+        var b = event.button;
+        if (b >= 0 && b <= 2) {
+          var down = (event.buttons & P.buttonBits[b]) != 0;
+          if (down) {
+            GLUT.buttons |= 1 << b;
+          } else {
+            GLUT.buttons &= ~(1 << b);
+          }
+          if (!GLUT.mouseFunc) return;
+          GLUT.saveModifiers(event);
+          {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(
+              b, down ? 0 /* GLUT_DOWN */ : 1 /* GLUT_UP */, Browser.mouseX,
+              Browser.mouseY);
+        } else if (moved && GLUT.buttons != 0 && GLUT.motionFunc) {
           GLUT.saveModifiers(event);
           {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(Browser.mouseX,
                                                         Browser.mouseY);
         }
       });
+      if (GLUT.buttons == 0) P.pointerId = null;
+    },
+
+    // The system took the pointer (a scroll, a zoom, a system gesture): the
+    // drag ends without a shot, since its release never came.
+    onPointerCancel: function(event) {
+      var P = TumbrixPlatform;
+      if (event.pointerId !== P.pointerId) return;
+      var left = (GLUT.buttons & 1) != 0;
+      P.pointerId = null;
+      GLUT.buttons = 0;
+      if (left) P.deliver(function() { _tumbrix_cancel_drag(); });
     },
 
     // The character typed, as the desktop's keyboard callback gets it: the
@@ -212,15 +237,26 @@ mergeInto(LibraryManager.library, {
   glutInit: function(argcp, argv) {
     var P = TumbrixPlatform;
     P.startMs = performance.now();
-    P.channel = new MessageChannel();
-    P.channel.port1.onmessage = P.onSlice;
     Module['tumbrixPlatform'] = P;
+    var canvas = Module['canvas'];
+    ['pointerdown', 'pointermove', 'pointerup'].forEach(function(type) {
+      canvas.addEventListener(type, P.onPointer);
+    });
+    canvas.addEventListener('pointercancel', P.onPointerCancel);
     window.addEventListener('keypress', P.onKeyPress, true);
-    window.addEventListener('mousemove', P.onMouseMove, true);
-    window.addEventListener('mousedown', P.onMouseDown, true);
-    window.addEventListener('mouseup', P.onMouseUp, true);
     document.addEventListener('visibilitychange', P.onVisibility);
     P.onVisibility();
+  },
+
+  // Without a GL context the game cannot draw: it stops here, before its
+  // first GL call, and registers no callback.
+  glutCreateWindow__deps: ['$TumbrixPlatform', '$tumbrixOwnGlutCreateWindow'],
+  glutCreateWindow: function(name) {
+    var id = tumbrixOwnGlutCreateWindow(name);
+    if (id) return id;
+    TumbrixPlatform.ended = true;
+    if (Module['onNoWebGL']) Module['onNoWebGL']();
+    throw 'unwind';
   },
 
   glutGet__deps: ['$TumbrixPlatform', '$tumbrixOwnGlutGet'],
@@ -232,13 +268,13 @@ mergeInto(LibraryManager.library, {
   glutIdleFunc__deps: ['$GLUT', '$TumbrixPlatform'],
   glutIdleFunc: function(func) {
     GLUT.idleFunc = func;
-    TumbrixPlatform.schedule();
+    if (func) TumbrixPlatform.requestFrame();
   },
 
-  glutPostRedisplay__deps: ['$TumbrixPlatform', '$tumbrixOwnPostRedisplay'],
+  glutPostRedisplay__deps: ['$TumbrixPlatform'],
   glutPostRedisplay: function() {
-    if (TumbrixPlatform.inTick) TumbrixPlatform.askedRedraw = true;
-    tumbrixOwnPostRedisplay();
+    TumbrixPlatform.redisplay = true;
+    TumbrixPlatform.requestFrame();
   },
 
   exit__deps: ['$TumbrixPlatform'],

@@ -1,198 +1,251 @@
 // SPDX-License-Identifier: MIT
 // Plays the browser build in headless Chromium, served from 127.0.0.1 by
 // web/serve.mjs, and checks what a player sees and what the page does: the
-// pixels of the first frame, aiming, shots, walls and contact, the pacing
-// of the ticks, hiding the page, a wall clock that steps, ending the game,
-// keys and buttons that do nothing, a server that knows no wasm type, and
-// that no request leaves the host.
+// page at every size from a phone to a wide window, the pixels of the first
+// frame, aiming and shooting with a mouse, a finger and a pen, where shots
+// end, the page's work at rest and while hidden, a wall clock that steps,
+// ending the game, keys and buttons that do nothing, no WebGL and no
+// JavaScript, installing the page and playing it offline, a server that
+// knows no wasm type, a clean console, and that no request leaves the host.
 //
-// Positions come from the screen: the white and the red pixels' centres.
-// The platform's counters (clock reads, ticks, frames) are read from the
-// page. Every wait has a generous deadline; no check depends on speed.
+// Where a shot ends is checked against the native trace (NATIVE_TRACE
+// --drag), which plays the same drag with one tick a millisecond: the page
+// must rest both balls within a pixel of it. The balls are read through
+// the functions the page's glue exports for its tests; what a player sees
+// (the first frame, the aim line) from screenshots. Every wait has a
+// generous deadline; no check depends on speed.
 //
-// Usage: node browser_test.mjs SITE_DIR   (prints "web: N passed, M failed")
+// Usage: node browser_test.mjs SITE_DIR NATIVE_TRACE
+//        (prints "web: N passed, M failed")
+// WEB_TESTS, a regular expression, picks tests by name.
 
-import {readFileSync} from 'node:fs';
-import {dirname, join, resolve} from 'node:path';
-import {fileURLToPath} from 'node:url';
-
-import {PNG} from 'pngjs';
+import {execFileSync} from 'node:child_process';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
 
 import {serve} from '../../../web/serve.mjs';
-import {launchChromium} from './chromium.mjs';
+import {
+  atRest, balls, commandLine, counters, defaultViewport, launchChromium,
+  openPage, PNG, repo, sleep, tableBox, taskTime, traceRest, until,
+} from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const usage = 'usage: node browser_test.mjs SITE_DIR';
-const argv = process.argv.slice(2);
-if (argv[0] === '--help') {
-  console.log(usage);
-  process.exit(0);
-}
-if (argv.length !== 1 || argv[0].startsWith('-')) {
-  console.error(usage);
-  process.exit(2);
-}
-const site = resolve(argv[0]);
+const [siteArg, trace] = commandLine(
+    'usage: node browser_test.mjs SITE_DIR NATIVE_TRACE', {min: 2, max: 2});
+const site = resolve(siteArg);
 
-// --- the server --------------------------------------------------------------
-
+// Every request, page error and console message of every page.
+const watch = {requests: [], pageErrors: [], console: []};
 const served = [];  // every path asked of the server
 const {server, origin} =
     await serve(site, {port: 0, onRequest: req => served.push(req.url)});
-
-// --- the browser -------------------------------------------------------------
-
 const {browser, close} = await launchChromium();
-const requests = [];  // every request any page made
-const pageErrors = [];
 
 // --- helpers -----------------------------------------------------------------
-
-const sleep = ms => new Promise(ok => setTimeout(ok, ms));
-
-// Waits for cond() to hold, polling; fails with what after the deadline.
-async function until(what, cond, deadlineMs = 20000) {
-  const end = Date.now() + deadlineMs;
-  for (;;) {
-    const v = await cond();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(25);
-  }
-}
 
 function check(ok, message) {
   if (!ok) throw new Error(message);
 }
 
-// The tabs the running test opened; closed when it ends, however it ends.
+// The browsers and tabs the running test opened; closed when it ends,
+// however it ends.
 let openPages = [];
+let openBrowsers = [];
 
-// Opens the game in a new tab and waits for its first ticks.
-async function open({dpr = 1, path = '/'} = {}) {
-  const page = await browser.newPage();
+// Opens the game in a new tab; returns the tab and the table's place on it.
+async function open({viewport = defaultViewport, path = '/', url, inBrowser,
+                     noGame = false, javaScript = true} = {}) {
+  const page = await openPage(inBrowser ?? browser, url ?? origin + path,
+                              {viewport, watch, noGame, javaScript});
   openPages.push(page);
-  await page.setViewport({width: 700, height: 900, deviceScaleFactor: dpr});
-  page.on('request', r => requests.push(r.url()));
-  page.on('pageerror', e => pageErrors.push(String(e)));
-  await page.goto(origin + path, {waitUntil: 'load'});
-  await until('the first ticks', () => page.evaluate(
-      () => !!window.Module?.tumbrixPlatform &&
-          Module.tumbrixPlatform.ticks > 0));
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('canvas').getBoundingClientRect();
-    return {x: r.x, y: r.y};
-  });
-  return {page, dpr, box};
+  return {page, box: await tableBox(page)};
 }
 
-// The canvas as the screen shows it, in drawing-buffer pixels.
+async function otherBrowser(options) {
+  const b = await launchChromium(options);
+  openBrowsers.push(b);
+  return b.browser;
+}
+
+// The canvas as the screen shows it; at(x, y) samples drawing-buffer pixel
+// coordinates, whatever the size shown and the pixel ratio. (Captured within
+// the viewport: a capture beyond it lays the page out in a taller one.)
 async function frame(g) {
-  const png = await g.page.screenshot({
-    clip: {x: g.box.x, y: g.box.y, width: 500, height: 500},
-    type: 'png',
-  });
+  const {x, y, width, height} = g.box;
+  const png = await g.page.screenshot(
+      {clip: {x, y, width, height}, type: 'png', captureBeyondViewport: false});
   const img = PNG.sync.read(png);
-  const s = img.width / 500;
-  const at = (x, y) => {
-    const i = (Math.floor(y * s) * img.width + Math.floor(x * s)) * 4;
+  const sx = img.width / 500, sy = img.height / 500;
+  const at = (bx, by) => {
+    const i = (Math.floor(by * sy) * img.width + Math.floor(bx * sx)) * 4;
     return [img.data[i], img.data[i + 1], img.data[i + 2]];
   };
-  return {img, at, scale: s};
+  return {img, at};
 }
 
-const isWhite = ([r, g, b]) => r > 200 && g > 200 && b > 200;
-// The aim line, also where scaling up blends it with the green.
+// The aim line, also where scaling blends it with the green.
 const isLine = ([r, g, b]) => r > 90 && b > 90;
-const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60;
 
-// Centre of the pixels that pass test, in table units, and their number.
-function centre(f, test) {
-  let n = 0, sx = 0, sy = 0;
+// The cue ball's centre in drawing-buffer pixels: table (-50, -50).
+const cueCentre = [125, 375];
+
+// The line pixel farthest from the cue ball's centre, in buffer pixels.
+async function aimEnd(g) {
+  const f = await frame(g);
+  let far = null, best = 0;
   for (let y = 0; y < 500; y++) {
     for (let x = 0; x < 500; x++) {
-      if (test(f.at(x + 0.5, y + 0.5))) {
-        n++;
-        sx += x + 0.5;
-        sy += y + 0.5;
-      }
+      if (!isLine(f.at(x + 0.5, y + 0.5))) continue;
+      const d = Math.hypot(x - cueCentre[0], y - cueCentre[1]);
+      if (d > best) best = d, far = [x, y];
     }
   }
-  if (!n) return null;
-  return {x: sx / n / 2.5 - 100, y: 100 - sy / n / 2.5, n};
+  return {far, best};
 }
 
-async function balls(g) {
-  const f = await frame(g);
-  return {cue: centre(f, isWhite), object: centre(f, isRed), f};
+// Checks that the aim line ends under end (buffer pixels), within three
+// buffer pixels or one and a half shown pixels, whichever is more.
+async function checkAim(g, end, what) {
+  const {far} = await aimEnd(g);
+  check(far, `${what}: no aim line`);
+  const margin = Math.max(3, 1.5 * 500 / g.box.width);
+  const off = Math.hypot(far[0] - end[0], far[1] - end[1]);
+  check(off <= margin, `${what}: the line ends at ${far}, not ${end}`);
 }
 
-const platform = (g, field) =>
-  g.page.evaluate(f => Module.tumbrixPlatform[f], field);
+// Moves the mouse to buffer pixel p.
+const moveTo = (g, p, steps = 1) => g.page.mouse.move(...g.box.at(...p), {steps});
 
-async function atRest(g, what) {
-  await until(what, async () => !(await platform(g, 'moving')), 30000);
-  return balls(g);
-}
-
-// Moves to canvas pixel (x, y), counted from the top-left corner.
-const moveTo = (g, x, y, steps = 1) =>
-  g.page.mouse.move(g.box.x + x, g.box.y + y, {steps});
-
-// A left drag from one canvas pixel to another, released there.
+// A left drag from one buffer pixel to another, released there.
 async function shoot(g, from, to) {
-  await moveTo(g, ...from);
+  await moveTo(g, from);
   await g.page.mouse.down();
-  await moveTo(g, ...to, 5);
+  await moveTo(g, to, 5);
   await g.page.mouse.up();
 }
 
-function near(p, x, y, margin, what) {
-  check(p, `${what}: not on the screen`);
-  const d = Math.hypot(p.x - x, p.y - y);
-  check(d <= margin,
-        `${what} at (${p.x.toFixed(1)}, ${p.y.toFixed(1)}), ` +
-            `not within ${margin} of (${x}, ${y})`);
+// The largest distance between where the page and the trace rested a ball,
+// in table units, over the run (a pixel is 0.4 units); and how many endings
+// were the same to the bit, of how many.
+let worstOff = 0, sameBits = 0, endings = 0;
+const pixel = 200 / 500;
+
+// Waits for both balls to rest and checks them against the trace's drag.
+async function restsAsTraced(g, from, to, what) {
+  const rest = await atRest(g.page, `${what}: both balls to rest`);
+  const want = traceRest(trace, from, to);
+  endings++;
+  if (['cue', 'object'].every(
+          n => rest[n].x === Math.fround(want[n].x) &&
+              rest[n].y === Math.fround(want[n].y))) {
+    sameBits++;
+  }
+  for (const name of ['cue', 'object']) {
+    const off = Math.hypot(rest[name].x - want[name].x,
+                           rest[name].y - want[name].y);
+    worstOff = Math.max(worstOff, off);
+    check(off <= pixel,
+          `${what}: the ${name} ball rests at (${rest[name].x}, ` +
+              `${rest[name].y}), the trace at (${want[name].x}, ` +
+              `${want[name].y})`);
+  }
+  return {rest, want};
 }
 
-// The cue ball's centre in canvas pixels: table (-50, -50).
-const cueCentre = [125, 375];
+// A CDP session's touch screen: fingers as lists of [id, buffer pixel].
+async function touchScreen(g) {
+  const cdp = await g.page.createCDPSession();
+  const points = fingers => fingers.map(
+      ([id, p]) => ({id, ...Object.fromEntries(
+          ['x', 'y'].map((k, i) => [k, g.box.at(...p)[i]]))}));
+  const send = (type, fingers = []) => cdp.send(
+      'Input.dispatchTouchEvent', {type, touchPoints: points(fingers)});
+  return {
+    start: fingers => send('touchStart', fingers),
+    move: fingers => send('touchMove', fingers),
+    // Lifts the fingers given, or every finger.
+    end: (fingers = []) => send('touchEnd', fingers),
+    cancel: () => send('touchCancel'),
+    detach: () => cdp.detach(),
+  };
+}
+
+// What the page shows of its scrolling and zoom.
+const viewState = g => g.page.evaluate(
+    () => [scrollX, scrollY, visualViewport.scale, visualViewport.offsetLeft,
+           visualViewport.offsetTop].join(' '));
+
+// The pointer types of the canvas's pointer events, recorded in the page.
+const recordPointerTypes = g => g.page.evaluate(() => {
+  window.pointerTypes = new Set();
+  document.getElementById('canvas').addEventListener(
+      'pointerdown', e => pointerTypes.add(e.pointerType));
+});
+
+const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
+               hasTouch: true};
 
 // --- the tests ---------------------------------------------------------------
 
 const tests = [];
 const test = (name, body) => tests.push({name, body});
 
-test('the page: title, how to play, a 500 x 500 canvas at any pixel ratio',
-     async () => {
-       for (const dpr of [1, 2, 3]) {
-         const g = await open({dpr});
-         const p = await g.page.evaluate(() => {
-           const c = document.getElementById('canvas');
-           const r = c.getBoundingClientRect();
-           return {
-             title: document.title, w: c.width, h: c.height,
-             cssW: r.width, cssH: r.height,
-             help: document.getElementById('how-to-play').innerText,
-             ended: !document.getElementById('ended').hidden,
-           };
-         });
-         check(p.title === 'Tumbrix', `title ${p.title}`);
-         check(p.w === 500 && p.h === 500,
-               `drawing buffer ${p.w} x ${p.h} at ratio ${dpr}`);
-         check(p.cssW === 500 && p.cssH === 500, `shown ${p.cssW} x ${p.cssH}`);
-         check(/left mouse button/.test(p.help) && /\bq\b/.test(p.help),
-               'the how-to-play lines');
-         check(!p.ended, 'ended at the start');
-         await g.page.close();
-       }
-     });
+const sizes = [
+  {name: 'default', viewport: defaultViewport},
+  {name: 'default at ratio 2', viewport: {...defaultViewport, deviceScaleFactor: 2}},
+  {name: 'default at ratio 3', viewport: {...defaultViewport, deviceScaleFactor: 3}},
+  {name: '320 x 568 phone', viewport: {...phone, width: 320, height: 568, deviceScaleFactor: 2}},
+  {name: '390 x 844 phone', viewport: phone},
+  {name: '844 x 390 phone in landscape', viewport: {...phone, width: 844, height: 390}, helpShown: true},
+  {name: '400 x 400', viewport: {width: 400, height: 400}},
+  {name: '1280 x 720', viewport: {width: 1280, height: 720}, helpShown: true},
+  {name: '1000 x 300', viewport: {width: 1000, height: 300}, helpShown: true},
+];
+
+test('the page at every size: the table whole, square and as large as fits; ' +
+     'a 500 x 500 drawing buffer; no horizontal scroll', async () => {
+  for (const s of sizes) {
+    const g = await open({viewport: s.viewport});
+    const p = await g.page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const help = document.getElementById('how-to-play');
+      return {
+        title: document.title, w: c.width, h: c.height,
+        vw: innerWidth, vh: innerHeight,
+        scrollW: document.documentElement.scrollWidth,
+        clientW: document.documentElement.clientWidth,
+        help: help.innerText, helpBottom: help.getBoundingClientRect().bottom,
+        ended: !document.getElementById('ended').hidden,
+      };
+    });
+    const b = g.box, at = `at ${s.name}`;
+    check(p.title === 'Tumbrix', `title ${p.title}`);
+    check(p.w === 500 && p.h === 500, `drawing buffer ${p.w} x ${p.h} ${at}`);
+    check(Math.abs(b.width - b.height) < 0.5, `shown ${b.width} x ${b.height} ${at}`);
+    check(b.x >= 0 && b.y >= 0 && b.x + b.width <= p.vw &&
+              b.y + b.height <= p.vh,
+          `the table at (${b.x}, ${b.y}), ${b.width} wide, is not whole in ` +
+              `${p.vw} x ${p.vh} ${at}`);
+    check(b.width >= Math.min(p.vw, p.vh) - 40,
+          `the table ${b.width} wide in ${p.vw} x ${p.vh} ${at}`);
+    check(p.scrollW <= p.clientW, `${p.scrollW} wide in ${p.clientW} ${at}`);
+    check(/left mouse button/.test(p.help) && /finger/.test(p.help) &&
+              /\bq\b/.test(p.help),
+          'the how-to-play lines');
+    if (s.helpShown) {
+      check(p.helpBottom <= p.vh, `how to play ends at ${p.helpBottom} ${at}`);
+    }
+    check(!p.ended, 'ended at the start');
+    await g.page.close();
+  }
+});
 
 test('the first frame has the desktop\'s pixels', async () => {
   const g = await open();
+  check(g.box.width === 500 && g.box.height === 500,
+        `the table shown ${g.box.width} x ${g.box.height}`);
   const f = await frame(g);
-  const want = PNG.sync.read(
-      readFileSync(join(here, '..', '..', '..', 'docs', 'screenshot.png')));
+  const want = PNG.sync.read(readFileSync(join(repo, 'docs', 'screenshot.png')));
   let differ = 0, first = '';
   for (let y = 0; y < 500; y++) {
     for (let x = 0; x < 500; x++) {
@@ -211,152 +264,124 @@ test('the first frame has the desktop\'s pixels', async () => {
   await g.page.close();
 });
 
-test('the aim line ends at the pointer', async () => {
-  // Pressed on the cue ball's centre, the line ends where the pointer is.
-  for (const dpr of [1, 2]) {
-    const g = await open({dpr});
-    await moveTo(g, ...cueCentre);
+test('at any size a drag aims exactly and shoots from where it was released',
+     async () => {
+  // Pressed on the cue ball's centre, the line ends where the pointer is;
+  // the shot goes from where the drag is released.
+  const end = [284, 200], release = [150, 350];
+  for (const s of sizes.filter(s => !s.viewport.hasTouch)) {
+    const g = await open({viewport: s.viewport});
+    await moveTo(g, cueCentre);
     await g.page.mouse.down();
-    const end = [284, 200];
-    await moveTo(g, ...end, 6);
+    await moveTo(g, end, 6);
     await sleep(100);
-    const f = await frame(g);
-    // The farthest white pixel from the cue ball's centre.
-    let far = null, best = 0;
-    for (let y = 0; y < 500; y++) {
-      for (let x = 0; x < 500; x++) {
-        if (!isLine(f.at(x + 0.5, y + 0.5))) continue;
-        const d = Math.hypot(x - cueCentre[0], y - cueCentre[1]);
-        if (d > best) best = d, far = [x, y];
-      }
-    }
-    check(far, 'no aim line');
-    const off = Math.hypot(far[0] - end[0], far[1] - end[1]);
-    check(off <= 3, `at ratio ${dpr} the line ends at ${far}, not ${end}`);
+    await checkAim(g, end, `at ${s.name}`);
+    await moveTo(g, release, 3);
     await g.page.mouse.up();
+    await restsAsTraced(g, cueCentre, release, `at ${s.name}`);
     await g.page.close();
   }
 });
 
-// Drags from the cue ball's centre; the balls' rest positions in table units,
-// worked out for back-to-back ticks. The margins are generous: ticks a
-// millisecond apart would move them by a fraction of a unit.
+// Drags from the cue ball's centre, and the way the cue ball leaves.
 const shots = [
-  {name: 'a shot leaves opposite the drag and comes to rest',
-   to: [125, 425], cue: [-50, 50], object: [0, 0], leaves: [0, 1]},
-  {name: 'a shot bounces off the left wall',
-   to: [175, 375], cue: [-30, -50], object: [0, 0], leaves: [-1, 0]},
-  {name: 'the cue ball strikes the object ball',
-   to: [75, 425], cue: [-40.5, -40.5], object: [26.4, 26.4], leaves: [1, 1]},
+  {name: 'a shot leaves opposite the drag and comes to rest', to: [125, 425],
+   leaves: [0, 1]},
+  {name: 'a shot bounces off the left wall', to: [175, 375], leaves: [-1, 0]},
+  {name: 'the cue ball strikes the object ball', to: [75, 425], leaves: [1, 1]},
 ];
 for (const s of shots) {
-  test(s.name, async () => {
+  test(`${s.name}, one tick a millisecond, where the trace rests it`,
+       async () => {
     const g = await open();
+    const t0 = (await counters(g.page)).ticks;
     await shoot(g, cueCentre, s.to);
-    // Soon after the release the cue ball has left opposite to the drag.
-    const early = await until('the cue ball to leave', async () => {
-      const b = await balls(g);
-      const dx = b.cue.x + 50, dy = b.cue.y + 50;
-      return Math.hypot(dx, dy) > 3 && b;
-    });
-    const dot = (early.cue.x + 50) * s.leaves[0] + (early.cue.y + 50) * s.leaves[1];
-    check(dot > 0, `left toward (${early.cue.x}, ${early.cue.y})`);
-    const rest = await atRest(g, 'both balls to rest');
-    near(rest.cue, ...s.cue, 3, 'the cue ball at rest');
-    near(rest.object, ...s.object, 3, 'the object ball at rest');
+    const {cue} = await balls(g.page);
+    check(cue.vx * s.leaves[0] + cue.vy * s.leaves[1] > 0,
+          `left at (${cue.vx}, ${cue.vy})`);
+    const {want} = await restsAsTraced(g, cueCentre, s.to, s.name);
+    // Every millisecond of the shot had its tick, and only those.
+    const ticks = (await counters(g.page)).ticks - t0;
+    check(Math.abs(ticks - want.ticks) <= 1,
+          `${ticks} ticks, the trace ${want.ticks}`);
     await g.page.close();
   });
 }
 
-// Counts animation frames in the page.
-async function countFrames(g) {
-  await g.page.evaluate(() => {
-    window.framesSeen = 0;
-    const count = () => {
-      window.framesSeen++;
-      requestAnimationFrame(count);
-    };
-    requestAnimationFrame(count);
-  });
-}
-
-async function sample(g, ms) {
-  const read = () => g.page.evaluate(() => ({
-    reads: Module.tumbrixPlatform.clockReads,
-    frames: window.framesSeen,
-    at: performance.now(),
-  }));
-  const a = await read();
-  await sleep(ms);
-  const b = await read();
-  return {reads: b.reads - a.reads, frames: b.frames - a.frames,
-          ms: b.at - a.at};
-}
-
-test('ticks run back to back while a ball moves', async () => {
+test('right clicks during the motion change nothing: both balls rest where ' +
+     'the trace rests them', async () => {
   const g = await open();
-  await countFrames(g);
-  // The moments of the ticks, seen from outside the game.
-  await g.page.evaluate(() => {
-    const P = Module.tumbrixPlatform, tick = P.tick;
-    window.tickTimes = [];
-    P.tick = function() {
-      tickTimes.push(performance.now());
-      tick.call(P);
-    };
-  });
-  // A long shot: 2.4 s of motion, off the walls.
-  await shoot(g, cueCentre, [125, 500]);
-  await until('motion', () => platform(g, 'moving'));
-  await g.page.evaluate(() => tickTimes.length = 0);
-  const s = await sample(g, 1000);
-  check(await platform(g, 'moving'), 'the ball stopped within the second');
-  // Each tick reads the clock once for each ball. Back to back means more
-  // than one tick a millisecond: four times what a 4 ms timer gives.
-  const ticks = s.reads / 2;
-  check(ticks > s.ms, `${ticks} ticks in ${s.ms.toFixed(0)} ms`);
-  // And no regular pauses between bursts of ticks: the gaps of 2 ms or more
-  // between ticks take less than 80 % of the time. A 4 ms timer between
-  // bursts makes it over 90 %, one tick a frame all of it; a machine loaded
-  // twice over with busy processes, about 30 %.
-  const pauses = await g.page.evaluate(() => {
-    let sum = 0;
-    for (let i = 1; i < tickTimes.length; i++) {
-      const gap = tickTimes[i] - tickTimes[i - 1];
-      if (gap >= 2) sum += gap;
-    }
-    return sum / (tickTimes[tickTimes.length - 1] - tickTimes[0]);
-  });
-  check(pauses < 0.8, `pauses between ticks take ${(pauses * 100).toFixed(0)} %`);
-  console.log(`  measured: ${Math.round(ticks * 1000 / s.ms)} ticks a second` +
-              ` while moving, ${s.frames} frames, pauses ` +
-              `${(pauses * 100).toFixed(1)} % of the time`);
+  // Off two walls and into the object ball.
+  const from = [300, 200], to = [150, 320];
+  await shoot(g, from, to);
+  for (let i = 0; i < 30 && (await counters(g.page)).moving; i++) {
+    await moveTo(g, [50 + 13 * i, 450 - 11 * i]);
+    await g.page.mouse.down({button: 'right'});
+    await g.page.mouse.up({button: 'right'});
+    await sleep(20);
+  }
+  await restsAsTraced(g, from, to, 'after the right clicks');
   await g.page.close();
 });
 
-test('at rest the ticks slow to the frames and the main thread idles',
+test('a drag that leaves the table ends where it is released', async () => {
+  const g = await open();
+  // Out over the right edge, into the how-to-play lines, released there.
+  const from = [470, 300], out = [545, 290];
+  await moveTo(g, from);
+  await g.page.mouse.down();
+  await moveTo(g, [495, 295], 2);
+  await moveTo(g, out, 4);
+  const selected = await g.page.evaluate(() => String(getSelection()));
+  await g.page.mouse.up();
+  check(selected === '', `the drag selected "${selected}"`);
+  await restsAsTraced(g, from, out, 'released off the table');
+  await g.page.close();
+});
+
+test('a right press during a left drag neither ends nor changes it',
      async () => {
-       const g = await open();
-       await countFrames(g);
-       const cdp = await g.page.createCDPSession();
-       await cdp.send('Performance.enable');
-       const busy = async () => {
-         const m = await cdp.send('Performance.getMetrics');
-         return m.metrics.find(x => x.name === 'TaskDuration').value;
-       };
-       await sleep(300);
-       const t0 = await busy();
-       const s = await sample(g, 2000);
-       const share = (await busy() - t0) / (s.ms / 1000);
-       // At most a tick a frame, give or take the frame in flight.
-       check(s.reads / 2 <= s.frames + 2,
-             `${s.reads / 2} ticks in ${s.frames} frames at rest`);
-       check(share < 0.5, `the main thread busy ${(share * 100).toFixed(0)} %`);
-       console.log(`  measured: main thread busy ${(share * 100).toFixed(1)} %` +
-                   ` at rest, ${s.reads / 2} ticks in ${s.frames} frames`);
-       await cdp.detach();
-       await g.page.close();
-     });
+  const g = await open();
+  await moveTo(g, cueCentre);
+  await g.page.mouse.down();
+  await moveTo(g, [150, 420], 3);
+  await g.page.mouse.down({button: 'right'});
+  await moveTo(g, [160, 430], 3);
+  await g.page.mouse.up({button: 'right'});
+  await sleep(100);
+  check(!(await counters(g.page)).moving, 'a shot before the left release');
+  await checkAim(g, [160, 430], 'after the right click');
+  await g.page.mouse.up();
+  await restsAsTraced(g, cueCentre, [160, 430], 'the shot');
+  await g.page.close();
+});
+
+// The counters' changes over ms milliseconds.
+async function work(g, ms) {
+  const a = await counters(g.page);
+  await sleep(ms);
+  const b = await counters(g.page);
+  return Object.fromEntries(
+      Object.keys(a).filter(k => k !== 'moving').map(k => [k, b[k] - a[k]]));
+}
+const none = w => Object.values(w).every(v => v === 0);
+
+test('at rest the page does nothing: no clock reads, ticks or frames',
+     async () => {
+  const g = await open();
+  await shoot(g, cueCentre, [125, 425]);
+  await atRest(g.page);
+  await sleep(100);
+  const time = await taskTime(g.page);
+  const t0 = await time.read(), w0 = Date.now();
+  const w = await work(g, 2000);
+  const share = (await time.read() - t0) / ((Date.now() - w0) / 1000);
+  check(none(w), `at rest: ${JSON.stringify(w)}`);
+  console.log(`  measured: main thread busy ${(share * 100).toFixed(2)} % ` +
+              `at rest, ${w.clockReads} clock reads, ${w.framesAsked} frames`);
+  await time.detach();
+  await g.page.close();
+});
 
 // Hides the page as minimising its window does, or shows it again.
 async function setHidden(g, hidden) {
@@ -370,30 +395,26 @@ async function setHidden(g, hidden) {
       w => document.visibilityState === w, want));
 }
 
-test('hidden, the game stops; shown again, a moving ball goes on',
-     async () => {
-       const g = await open();
-       // 1.5 s of motion up the table: off the top wall, to rest at y = 5.
-       await shoot(g, cueCentre, [125, 450]);
-       await until('the cue ball past y = -20',
-                   async () => (await balls(g)).cue.y > -20);
-       await setHidden(g, true);
-       let after;
-       try {
-         const before = await platform(g, 'clockReads');
-         await sleep(1500);
-         after = await platform(g, 'clockReads') - before;
-       } finally {
-         await setHidden(g, false);
-       }
-       check(after === 0, `${after} clock reads while hidden`);
-       check(await platform(g, 'moving'), 'the ball stopped while hidden');
-       // Without the stopped clock the first tick would span the hidden
-       // time, and the ball would stop where it was hidden.
-       const rest = await atRest(g, 'the cue ball to rest');
-       near(rest.cue, -50, 5, 3, 'the cue ball at rest');
-       await g.page.close();
-     });
+test('hidden, nothing runs; shown again, a moving ball goes on to where ' +
+     'the trace rests it', async () => {
+  const g = await open();
+  // 1.5 s of motion up the table: off the top wall, to rest at y = 5.
+  const to = [125, 450];
+  await shoot(g, cueCentre, to);
+  await until('the cue ball past y = -20',
+              async () => (await balls(g.page)).cue.y > -20);
+  await setHidden(g, true);
+  let w;
+  try {
+    w = await work(g, 1500);
+  } finally {
+    await setHidden(g, false);
+  }
+  check(none(w), `while hidden: ${JSON.stringify(w)}`);
+  check((await counters(g.page)).moving, 'the ball stopped while hidden');
+  await restsAsTraced(g, cueCentre, to, 'shown again');
+  await g.page.close();
+});
 
 test('the wall clock stepping moves no ball', async () => {
   // An hour forward, then back: a clock that followed the wall clock would
@@ -402,13 +423,12 @@ test('the wall clock stepping moves no ball', async () => {
     const g = await open();
     await shoot(g, cueCentre, [125, 425]);
     await until('the cue ball past y = -20',
-                async () => (await balls(g)).cue.y > -20);
+                async () => (await balls(g.page)).cue.y > -20);
     await g.page.evaluate(step => {
       const wall = Date.now.bind(Date);
       Date.now = () => wall() + step;
     }, step);
-    const rest = await atRest(g, 'the cue ball to rest');
-    near(rest.cue, -50, 50, 3, `the cue ball at rest, wall clock ${step} ms`);
+    await restsAsTraced(g, cueCentre, [125, 425], `wall clock ${step} ms`);
     await g.page.close();
   }
 });
@@ -422,17 +442,26 @@ async function ended(g) {
 
 test('Q and other keys are ignored', async () => {
   const g = await open();
+  const before = await balls(g.page);
   const keys = [
     ['Q'],                         // Shift and q
     ['KeyQ', {text: 'Q'}],         // Caps Lock and q: q's key, Q typed
     ['a'], ['Escape'], ['Enter'], ['Space'], ['1'], ['ArrowUp'], ['F1'],
   ];
   for (const [key, opts] of keys) await g.page.keyboard.press(key, opts);
+  // Chromium types nothing for q with Ctrl, Alt or Meta; other browsers
+  // send the key press with its character, as these do.
+  await g.page.evaluate(() => {
+    for (const mod of ['ctrlKey', 'altKey', 'metaKey']) {
+      window.dispatchEvent(new KeyboardEvent(
+          'keypress', {key: 'q', charCode: 113, [mod]: true, bubbles: true}));
+    }
+  });
   await sleep(300);
   check(!(await ended(g)), 'the game ended');
-  const r0 = await platform(g, 'clockReads');
-  await until('ticks after the keys',
-              async () => await platform(g, 'clockReads') > r0);
+  check(!(await counters(g.page)).moving, 'a key started the game ticking');
+  check(JSON.stringify(await balls(g.page)) === JSON.stringify(before),
+        'a key moved a ball');
   // And a lower-case q typed on the same page still ends it.
   await g.page.keyboard.press('q');
   await until('the ended state', () => ended(g));
@@ -441,56 +470,315 @@ test('Q and other keys are ignored', async () => {
 
 test('q ends the game: no ticks, input ignored, the ended state shown',
      async () => {
-       const g = await open();
-       await g.page.keyboard.press('q');
-       const text = await until('the ended state', () => ended(g));
-       check(/reload/i.test(text), `ended state says "${text}"`);
-       const r0 = await platform(g, 'clockReads');
-       const before = await balls(g);
-       await shoot(g, cueCentre, [125, 450]);
-       await sleep(500);
-       check(await platform(g, 'clockReads') === r0, 'ticks after q');
-       check(!(await platform(g, 'moving')), 'a shot after q');
-       const after = await balls(g);
-       near(after.cue, before.cue.x, before.cue.y, 0.5, 'the cue ball after q');
-       await g.page.close();
-     });
+  const g = await open();
+  await g.page.keyboard.press('q');
+  const text = await until('the ended state', () => ended(g));
+  check(/reload/i.test(text), `ended state says "${text}"`);
+  const before = await balls(g.page);
+  const c0 = await counters(g.page);
+  await shoot(g, cueCentre, [125, 450]);
+  await sleep(500);
+  const c1 = await counters(g.page);
+  check(c1.clockReads === c0.clockReads && c1.ticks === c0.ticks &&
+            !c1.moving,
+        'a shot after q');
+  check(JSON.stringify(await balls(g.page)) === JSON.stringify(before),
+        'a ball moved after q');
+  await g.page.close();
+});
 
 test('the right and middle buttons shoot nothing and open no menu',
      async () => {
-       const g = await open();
-       for (const button of ['right', 'middle']) {
-         await moveTo(g, ...cueCentre);
-         await g.page.mouse.down({button});
-         await moveTo(g, 125, 475, 5);
-         await g.page.mouse.up({button});
-       }
-       await sleep(500);
-       check(!(await platform(g, 'moving')), 'a ball moves');
-       const b = await balls(g);
-       near(b.cue, -50, -50, 0.5, 'the cue ball');
-       const prevented = await g.page.evaluate(() => {
-         const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
-         document.getElementById('canvas').dispatchEvent(e);
-         return e.defaultPrevented;
-       });
-       check(prevented, 'the context menu opens on the canvas');
-       await g.page.close();
-     });
+  const g = await open();
+  for (const button of ['right', 'middle']) {
+    await moveTo(g, cueCentre);
+    await g.page.mouse.down({button});
+    await moveTo(g, [125, 475], 5);
+    await g.page.mouse.up({button});
+  }
+  await sleep(500);
+  check(!(await counters(g.page)).moving, 'a ball moves');
+  const {cue} = await balls(g.page);
+  check(cue.x === -50 && cue.y === -50, `the cue ball at ${cue.x}, ${cue.y}`);
+  const prevented = await g.page.evaluate(() => {
+    const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    document.getElementById('canvas').dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  check(prevented, 'the context menu opens on the canvas');
+  await g.page.close();
+});
+
+test('on a phone a finger aims and shoots, and the page neither scrolls ' +
+     'nor zooms', async () => {
+  const g = await open({viewport: phone});
+  // Room to scroll, so that a drag that scrolled the page would show.
+  await g.page.evaluate(() => document.body.style.paddingBottom = '2000px');
+  g.box = await tableBox(g.page);
+  await recordPointerTypes(g);
+  const view = await viewState(g);
+  const touch = await touchScreen(g);
+  // Up the table by 80 CSS pixels, in steps.
+  const up = Math.round(80 * 500 / g.box.width);
+  const to = [cueCentre[0], cueCentre[1] - up];
+  await touch.start([[0, cueCentre]]);
+  for (let k = 1; k <= 5; k++) {
+    await touch.move([[0, [cueCentre[0], cueCentre[1] - Math.round(up * k / 5)]]]);
+  }
+  await sleep(100);
+  await checkAim(g, to, 'under the finger');
+  check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
+  await touch.end();
+  check(await g.page.evaluate(() => [...pointerTypes].join()) === 'touch',
+        'not a touch');
+  await restsAsTraced(g, cueCentre, to, 'the finger\'s shot');
+  check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
+  await touch.detach();
+  await g.page.close();
+});
+
+test('a second finger during a drag changes nothing, nor one that presses ' +
+     'while it stays', async () => {
+  const g = await open({viewport: phone});
+  const view = await viewState(g);
+  const touch = await touchScreen(g);
+  const to = [75, 425];
+  await touch.start([[0, cueCentre]]);
+  await touch.move([[0, [100, 400]]]);
+  await touch.start([[0, [100, 400]], [1, [400, 100]]]);
+  await touch.move([[0, [90, 410]], [1, [300, 250]]]);
+  await touch.move([[0, to], [1, [300, 250]]]);
+  // The second finger moves last, alone.
+  await touch.move([[0, to], [1, [450, 50]]]);
+  await sleep(100);
+  await checkAim(g, to, 'under the first finger');
+  check(!(await counters(g.page)).moving, 'a shot before the first finger lifted');
+  await touch.end([[0, to]]);
+  // With the second finger still down, a third one drags: it is no primary
+  // pointer either.
+  await touch.start([[1, [450, 50]], [2, [300, 300]]]);
+  await touch.move([[1, [450, 50]], [2, [350, 200]]]);
+  await touch.end();
+  await restsAsTraced(g, cueCentre, to, 'the first finger\'s shot');
+  check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
+  await touch.detach();
+  await g.page.close();
+});
+
+test('a pen aims and shoots as a finger does', async () => {
+  const g = await open({viewport: {...defaultViewport, hasTouch: true}});
+  await recordPointerTypes(g);
+  const cdp = await g.page.createCDPSession();
+  const pen = (type, p, buttons) => cdp.send('Input.dispatchMouseEvent', {
+    type, x: g.box.at(...p)[0], y: g.box.at(...p)[1], button: 'left',
+    buttons, clickCount: 1, pointerType: 'pen',
+  });
+  const to = [60, 300];
+  await pen('mousePressed', cueCentre, 1);
+  for (const p of [[110, 360], [90, 330], to]) await pen('mouseMoved', p, 1);
+  await sleep(100);
+  await checkAim(g, to, 'under the pen');
+  await pen('mouseReleased', to, 0);
+  check(await g.page.evaluate(() => [...pointerTypes].join()) === 'pen',
+        'not a pen');
+  await restsAsTraced(g, cueCentre, to, 'the pen\'s shot');
+  await cdp.detach();
+  await g.page.close();
+});
+
+test('a cancelled touch ends its drag without a shot, and the balls go on',
+     async () => {
+  const g = await open({viewport: phone});
+  // A shot in motion; meanwhile a drag that the system takes away.
+  const to = [75, 425];
+  await shoot(g, cueCentre, to);
+  const touch = await touchScreen(g);
+  await touch.start([[0, [300, 300]]]);
+  await touch.move([[0, [350, 200]]]);
+  await touch.cancel();
+  await restsAsTraced(g, cueCentre, to, 'the shot before the cancel');
+  await sleep(100);
+  // No aim line: nothing white beyond the cue ball's rim.
+  const {cue} = await balls(g.page);
+  const centre = [(cue.x + 100) / pixel, (100 - cue.y) / pixel];
+  const f = await frame(g);
+  let line = 0;
+  for (let y = 0; y < 500; y++) {
+    for (let x = 0; x < 500; x++) {
+      const d = Math.hypot(x + 0.5 - centre[0], y + 0.5 - centre[1]);
+      if (d > 10 / pixel + 2 && isLine(f.at(x + 0.5, y + 0.5))) line++;
+    }
+  }
+  check(line === 0, `${line} pixels of an aim line after the cancel`);
+  // The next drag plays as any other.
+  const rest = await balls(g.page);
+  await touch.start([[0, [250, 250]]]);
+  await touch.move([[0, [250, 260]]]);
+  await touch.end();
+  await atRest(g.page, 'the next shot');
+  const after = await balls(g.page);
+  check(after.cue.x !== rest.cue.x || after.cue.y !== rest.cue.y,
+        'the next drag shot nothing');
+  await touch.detach();
+  await g.page.close();
+});
+
+test('without WebGL a message stands in place of the table; no error, ' +
+     'no ticks', async () => {
+  for (const flags of [['--disable-webgl'],
+                       ['--disable-gpu', '--disable-software-rasterizer']]) {
+    const b = await otherBrowser({extraArgs: flags});
+    const errors = watch.pageErrors.length;
+    const g = await open({inBrowser: b, noGame: true});
+    const shown = await until('the message', () => g.page.evaluate(() => {
+      const m = document.getElementById('no-webgl');
+      const r = m.getBoundingClientRect();
+      return !m.hidden && r.width > 0 && {text: m.innerText, x: r.x, y: r.y,
+                                          w: r.width};
+    }));
+    check(/WebGL/.test(shown.text), `the message says "${shown.text}"`);
+    check(shown.x === g.box.x && shown.y === g.box.y && shown.w === g.box.width,
+          'the message is not where the table would be');
+    await sleep(500);
+    const state = await g.page.evaluate(() => ({
+      reads: Module.tumbrixPlatform.clockReads,
+      idle: Module.tumbrixPlatform.idleCalls, frames: framesAsked,
+    }));
+    check(state.reads === 0 && state.idle === 0 && state.frames === 0,
+          `with ${flags}: ${JSON.stringify(state)}`);
+    check(watch.pageErrors.length === errors,
+          `page errors: ${watch.pageErrors.slice(errors)}`);
+  }
+});
+
+test('without JavaScript a message stands in place of the table', async () => {
+  const g = await open({noGame: true, javaScript: false});
+  const p = await g.page.evaluate(() => {
+    const m = document.getElementById('no-script');
+    const r = m?.getBoundingClientRect();
+    const t = document.getElementById('table').getBoundingClientRect();
+    const shown = id => getComputedStyle(document.getElementById(id))
+        .visibility !== 'hidden';
+    return {text: m?.innerText, inTable: !!r && r.x === t.x && r.y === t.y &&
+                r.width === t.width, canvas: shown('canvas'),
+            help: shown('how-to-play')};
+  });
+  check(/JavaScript/.test(p.text ?? ''), `the message says "${p.text}"`);
+  check(p.inTable, 'the message is not in the table\'s place');
+  check(!p.canvas && !p.help, 'the table or how to play shows');
+  await g.page.close();
+});
+
+test('installable: a manifest with names, start, icons at 192 and 512, ' +
+     'standalone, a theme colour', async () => {
+  const g = await open();
+  const cdp = await g.page.createCDPSession();
+  const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0,
+        `installability: ${JSON.stringify(installabilityErrors)}`);
+  const {url, errors, data} = await cdp.send('Page.getAppManifest');
+  check(errors.length === 0, `manifest errors: ${JSON.stringify(errors)}`);
+  const m = JSON.parse(data);
+  check(m.name === 'Tumbrix' && m.short_name === 'Tumbrix',
+        `names ${m.name}, ${m.short_name}`);
+  check(m.display === 'standalone' && /^#[0-9a-f]{6}$/i.test(m.theme_color),
+        `display ${m.display}, theme ${m.theme_color}`);
+  check(new URL(m.start_url, url).href === origin + '/', `start ${m.start_url}`);
+  for (const size of [192, 512]) {
+    const icon = m.icons.find(i => i.sizes === `${size}x${size}`);
+    check(icon, `no icon of ${size}`);
+    const png = PNG.sync.read(readFileSync(join(site, icon.src)));
+    check(png.width === size && png.height === size,
+          `${icon.src} is ${png.width} x ${png.height}`);
+  }
+  await cdp.detach();
+  await g.page.close();
+});
+
+test('after one visit it plays offline, under any path; a rebuild shows on ' +
+     'the next visit', async () => {
+  // A copy of the site under a path of its own, to rebuild.
+  const host = mkdtempSync(join(tmpdir(), 'tumbrix-host-'));
+  const copy = join(host, 'games', 'tumbrix');
+  cpSync(site, copy, {recursive: true});
+  const b = await otherBrowser();
+  let copyServer = null;
+  const up = async port => {
+    copyServer = (await serve(host, {port})).server;
+    return copyServer.address().port;
+  };
+  const down = () => new Promise(ok => {
+    copyServer.close(ok);
+    copyServer.closeAllConnections();
+    copyServer = null;
+  });
+  try {
+    const port = await up(0);
+    const url = `http://127.0.0.1:${port}/games/tumbrix/`;
+    const g = await open({inBrowser: b, url});
+    await until('the service worker in control', () => g.page.evaluate(
+        () => !!navigator.serviceWorker.controller));
+    const visit = async (what, build) => {
+      await g.page.reload({waitUntil: 'load'});
+      await until(`${what}: the first frame`, () => g.page.evaluate(
+          () => window.Module?.tumbrixPlatform?.frames > 0));
+      const got = await g.page.evaluate(
+          () => document.querySelector('meta[name=build]')?.content ?? '1');
+      check(got === build, `${what}: build ${got}, not ${build}`);
+    };
+    // The network cut: the server gone, and the page offline.
+    await down();
+    await g.page.setOfflineMode(true);
+    await visit('offline', '1');
+    g.box = await tableBox(g.page);
+    await g.page.evaluate(() => Module._tumbrix_ticks());
+    await shoot(g, cueCentre, [75, 425]);
+    await restsAsTraced(g, cueCentre, [75, 425], 'offline');
+    // A rebuild with a change, and the service worker the build writes.
+    const index = join(copy, 'index.html');
+    writeFileSync(index, readFileSync(index, 'utf8').replace(
+        '<title>', '<meta name="build" content="2">\n<title>'));
+    const worker = join(copy, 'sw.js');
+    const before = readFileSync(worker, 'utf8');
+    const files = /const files = \[([^\]]*)\]/.exec(before)[1]
+        .split(',').map(f => f.trim().slice(1, -1));
+    execFileSync('cmake', [
+      `-DSITE=${copy}`, `-DTEMPLATE=${join(repo, 'web', 'sw.js')}`,
+      `-DFILES=${files.join(';')}`, '-P',
+      join(repo, 'web', 'site_worker.cmake'),
+    ]);
+    check(readFileSync(worker, 'utf8') !== before,
+          'the rebuild wrote the same service worker');
+    const version = /tumbrix (\w+) /.exec(readFileSync(worker, 'utf8'))[1];
+    await up(port);
+    await g.page.setOfflineMode(false);
+    await visit('the next visit', '2');
+    // The new build's worker takes over, its files cached, the old dropped.
+    await until('the new build\'s worker in charge', () => g.page.evaluate(
+        async version => {
+          const names = await caches.keys();
+          const r = await navigator.serviceWorker.getRegistration();
+          return names.length === 1 && names[0].includes(` ${version} `) &&
+              r.active?.state === 'activated' && !r.installing && !r.waiting;
+        }, version));
+    await down();
+    await g.page.setOfflineMode(true);
+    await visit('offline after the rebuild', '2');
+  } finally {
+    if (copyServer) await down();
+    rmSync(host, {recursive: true, force: true});
+  }
+});
 
 test('a server that knows no wasm type serves it too', async () => {
   const g = await open({path: '/plain/'});
   await shoot(g, cueCentre, [125, 425]);
-  await until('the cue ball to leave',
-              async () => (await balls(g)).cue.y > -45);
-  const rest = await atRest(g, 'the cue ball to rest');
-  near(rest.cue, -50, 50, 3, 'the cue ball at rest');
+  await restsAsTraced(g, cueCentre, [125, 425], 'the shot');
   await g.page.close();
 });
 
 // --- run ---------------------------------------------------------------------
 
-// WEB_TESTS, a regular expression, picks tests by name.
 const only = process.env.WEB_TESTS && new RegExp(process.env.WEB_TESTS);
 let passed = 0, failed = 0;
 for (const t of tests.filter(t => !only || only.test(t.name))) {
@@ -507,21 +795,32 @@ for (const t of tests.filter(t => !only || only.test(t.name))) {
     if (!page.isClosed()) await page.close().catch(() => {});
   }
   openPages = [];
+  for (const b of openBrowsers) await b.close().catch(() => {});
+  openBrowsers = [];
 }
 
-// Checked last, over everything every page asked for.
+// Checked last, over everything every page asked for and said.
 {
-  const away = requests.filter(u => !u.startsWith(origin + '/'));
-  const name = 'no request leaves 127.0.0.1; no page error';
-  if (away.length || pageErrors.length || !served.length) {
+  const away = watch.requests.filter(u => !u.startsWith('http://127.0.0.1:'));
+  // The page without the wasm type is told, on its console, that it loads
+  // the slower way; every other load says nothing.
+  const said = watch.console
+      .filter(m => !new URL(m.url).pathname.startsWith('/plain/'))
+      .map(m => m.text).filter(t => /^(warn|warning|error): /.test(t));
+  const name = 'no request leaves 127.0.0.1; no page error; a quiet console';
+  if (away.length || watch.pageErrors.length || said.length || !served.length) {
     failed++;
     console.log(`FAIL ${name}: ${away.slice(0, 5).join(' ')} ` +
-                `${pageErrors.slice(0, 5).join(' | ')}`);
+                `${watch.pageErrors.slice(0, 5).join(' | ')} ` +
+                `${said.slice(0, 5).join(' | ')}`);
   } else {
     passed++;
-    console.log(`ok   ${name} (${requests.length} requests)`);
+    console.log(`ok   ${name} (${watch.requests.length} requests)`);
   }
 }
+console.log(`  measured: the balls rested at most ${worstOff.toExponential(2)}` +
+            ` units from the trace's; ${sameBits} of ${endings} endings the ` +
+            'same to the bit');
 
 await close();
 server.close();

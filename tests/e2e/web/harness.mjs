@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// What the browser tests and the measurements share: their npm packages,
+// the command line, headless Chromium, opening the page, the table's place
+// on it, the balls as the page exposes them, the native trace's endings and
+// the main thread's task time.
+//
+// The npm packages are installed from this folder's lock file into
+// build/web/npm of the tree this folder is in (scripts/web.sh does it; a
+// tree that links this folder finds them in the linked one's);
+// TUMBRIX_NODE_MODULES names another node_modules. CHROMIUM overrides the
+// browser's binary.
+
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repo = resolve(here, '..', '..', '..');
+const modules = resolve(process.env.TUMBRIX_NODE_MODULES ||
+                        join(repo, 'build', 'web', 'npm', 'node_modules'));
+const require = createRequire(join(dirname(modules), 'package.json'));
+const puppeteerModule = require('puppeteer-core');
+const puppeteer = puppeteerModule.default ?? puppeteerModule;
+export const {PNG} = require('pngjs');
+
+export const sleep = ms => new Promise(ok => setTimeout(ok, ms));
+
+// Checks the command line: --help prints the usage and exits 0; fewer than
+// min or more than max arguments, an option, or arguments that valid()
+// refuses print it to stderr and exit 2. Returns the arguments.
+export function commandLine(usage, {min, max, valid = () => true}) {
+  const argv = process.argv.slice(2);
+  if (argv.length === 1 && argv[0] === '--help') {
+    console.log(usage);
+    process.exit(0);
+  }
+  if (argv.length < min || argv.length > max ||
+      argv.some(a => a.startsWith('-')) || !valid(argv)) {
+    console.error(usage);
+    process.exit(2);
+  }
+  return argv;
+}
+
+// Waits for cond() to hold, polling; fails with what after the deadline.
+export async function until(what, cond, deadlineMs = 30000) {
+  const end = Date.now() + deadlineMs;
+  for (;;) {
+    const v = await cond();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(25);
+  }
+}
+
+// Starts Debian's Chromium in its headless mode with software GL, a fresh
+// profile in the temporary folder and its background networking off,
+// through puppeteer-core (which downloads no browser of its own). It gets
+// no display: DISPLAY and WAYLAND_DISPLAY are left out of its environment,
+// so a display that is gone (or any other) plays no part. extraArgs go to
+// Chromium as well.
+export async function launchChromium({extraArgs = []} = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'tumbrix-chromium-'));
+  const args = [
+    '--headless=new', '--ozone-platform=headless', '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader', '--disable-background-networking',
+    '--disable-component-update', '--disable-default-apps',
+    '--disable-domain-reliability', '--disable-sync', '--disable-extensions',
+    '--no-first-run', '--no-default-browser-check', '--metrics-recording-only',
+    '--disable-client-side-phishing-detection', '--no-pings',
+    `--user-data-dir=${profile}`, ...extraArgs,
+  ];
+  // The sandbox cannot start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const env = {...process.env};
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/lib/chromium/chromium',
+    headless: false,  // the flags above choose the headless mode
+    ignoreDefaultArgs: ['--headless'],
+    args,
+    env,
+    userDataDir: profile,
+    defaultViewport: null,
+    protocolTimeout: 60000,
+  });
+  const close = async () => {
+    await browser.close();
+    rmSync(profile, {recursive: true, force: true});
+  };
+  return {browser, close};
+}
+
+// The viewport the tests open the page in unless told otherwise: wide and
+// just high enough that the table shows at its drawing buffer's own size,
+// 500 by 500 CSS pixels.
+export const defaultViewport = {width: 900, height: 516};
+
+// Opens the page at url in a new tab of browser, with the viewport given
+// (puppeteer's setViewport fields) and, when watch is given, its requests,
+// page errors and console messages (with the page's address) pushed to
+// watch's lists; then waits for the game's first frame (unless noGame).
+// Counts the page's animation frame requests in window.framesAsked from the
+// start.
+export async function openPage(browser, url, {
+  viewport = defaultViewport, watch = null, noGame = false, javaScript = true,
+} = {}) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  if (watch) {
+    page.on('request', r => watch.requests.push(r.url()));
+    page.on('pageerror', e => watch.pageErrors.push(String(e)));
+    page.on('console', m => watch.console.push(
+        {url: page.url(), text: `${m.type()}: ${m.text()}`}));
+  }
+  if (!javaScript) await page.setJavaScriptEnabled(false);
+  await page.evaluateOnNewDocument(() => {
+    window.framesAsked = 0;
+    const ask = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = f => {
+      window.framesAsked++;
+      return ask(f);
+    };
+  });
+  await page.goto(url, {waitUntil: 'load'});
+  if (!noGame) {
+    await until('the first frame', () => page.evaluate(
+        () => window.Module?.tumbrixPlatform?.frames > 0));
+    await page.evaluate(() => Module._tumbrix_ticks());
+  }
+  return page;
+}
+
+// Where the table is on the page, in CSS pixels, and a drawing-buffer pixel's
+// centre there: buffer pixel (x, y) counts from the top left, 500 across.
+export async function tableBox(page) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return {x: r.x, y: r.y, width: r.width, height: r.height};
+  });
+  box.at = (x, y) => [box.x + (x + 0.5) * box.width / 500,
+                      box.y + (y + 0.5) * box.height / 500];
+  return box;
+}
+
+// The balls' centres and velocities, in table units, as the game holds them.
+export function balls(page) {
+  return page.evaluate(() => {
+    const b = which => ({
+      x: Module._tumbrix_ball(which, 0), y: Module._tumbrix_ball(which, 1),
+      vx: Module._tumbrix_ball(which, 2), vy: Module._tumbrix_ball(which, 3),
+    });
+    return {cue: b(0), object: b(1)};
+  });
+}
+
+// What the page's platform counts: clock reads, idle callbacks, frames
+// drawn, ticks, animation frames asked for; and whether a ball moves (the
+// game's idle callback is registered).
+export function counters(page) {
+  return page.evaluate(() => {
+    const P = Module.tumbrixPlatform;
+    return {
+      clockReads: P.clockReads, idleCalls: P.idleCalls, frames: P.frames,
+      ticks: Module._tumbrix_ticks(), framesAsked: window.framesAsked,
+      moving: P.idleRegistered(),
+    };
+  });
+}
+
+// Waits until both balls rest and the game has taken its idle callback off.
+export async function atRest(page, what = 'both balls to rest') {
+  return until(what, async () => {
+    const c = await counters(page);
+    if (c.moving) return null;
+    const b = await balls(page);
+    const still = p => p.vx === 0 && p.vy === 0;
+    return still(b.cue) && still(b.object) && b;
+  }, 60000);
+}
+
+// Where the native trace rests both balls after a drag from window pixel
+// (x0, y0) to (x1, y1) (trace --drag), and after how many ticks.
+export function traceRest(trace, [x0, y0], [x1, y1]) {
+  const out = execFileSync(trace, ['--drag', `${x0},${y0},${x1},${y1}`],
+                           {encoding: 'utf8'});
+  const ticks = / (\d+) ticks\b/.exec(out);
+  const floats = /^as floats: (\S+) (\S+) (\S+) (\S+)$/m.exec(out);
+  if (!ticks || !floats) throw new Error(`the trace printed ${out}`);
+  const [cx, cy, ox, oy] = floats.slice(1).map(Number);
+  return {ticks: Number(ticks[1]), cue: {x: cx, y: cy}, object: {x: ox, y: oy}};
+}
+
+// The main thread's task time so far, in seconds, through a CDP session;
+// read() gives it.
+export async function taskTime(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  return {
+    read: async () => (await cdp.send('Performance.getMetrics'))
+        .metrics.find(m => m.name === 'TaskDuration').value,
+    detach: () => cdp.detach(),
+  };
+}
