@@ -75,13 +75,9 @@ case $mode in
     # Every test's whole output, failing or not, is in CTest's own log.
     out=build/web/Testing/Temporary/LastTest.log
     checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed$/\1/p' "$out" | tail -n 1)
-    ticks=$(sed -n 's/.* \([0-9]*\) ticks: native and wasm identical$/\1/p' "$out" |
-      tail -n 1)
-    # CTest's tests (from the JUnit file the preset writes), the browser
-    # test counted as its checks.
+    # CTest's tests, from the JUnit file the preset writes.
     tests=$(grep -c '<testcase ' build/web/junit.xml)
-    echo "web: build $built s; native and wasm traces identical over $ticks" \
-      "ticks, rests paced either way alike, soak as wasm passed," \
-      "$checks browser checks; $((tests - 1 + checks)) tests passed in" \
-      "$((SECONDS - t)) s" ;;
+    echo "web: build $built s; $tests tests passed in $((SECONDS - t)) s" \
+      "(the traces natively and as wasm, the soak as wasm, the page's" \
+      "server, and $checks checks in the browser)" ;;
 esac
