@@ -11,7 +11,6 @@ var Module = typeof Module != 'undefined' ? Module : {};
     event.preventDefault();
   });
   Module['onGameEnded'] = function() {
-    document.body.classList.add('ended');
     document.getElementById('ended').hidden = false;
   };
   Module['onNoWebGL'] = function() {

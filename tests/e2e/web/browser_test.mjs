@@ -633,10 +633,15 @@ test('without WebGL a message stands in place of the table; no error, ' +
     const shown = await until('the message', () => g.page.evaluate(() => {
       const m = document.getElementById('no-webgl');
       const r = m.getBoundingClientRect();
+      const seen = id => getComputedStyle(document.getElementById(id))
+          .visibility !== 'hidden';
       return !m.hidden && r.width > 0 && {text: m.innerText, x: r.x, y: r.y,
-                                          w: r.width};
+                                          w: r.width, canvas: seen('canvas'),
+                                          help: seen('how-to-play')};
     }));
     check(/WebGL/.test(shown.text), `the message says "${shown.text}"`);
+    check(!shown.canvas && !shown.help,
+          'the empty table or the how-to-play lines still show');
     check(shown.x === g.box.x && shown.y === g.box.y && shown.w === g.box.width,
           'the message is not where the table would be');
     await sleep(500);
