@@ -403,6 +403,12 @@ test('hidden, nothing runs; shown again, a moving ball goes on to where ' +
   await shoot(g, cueCentre, to);
   await until('the cue ball past y = -20',
               async () => (await balls(g.page)).cue.y > -20);
+  // The game's clock, the page's own and the time hidden, read together.
+  const clocks = () => g.page.evaluate(() => {
+    const P = Module.tumbrixPlatform;
+    return {game: P.now(), wall: performance.now(), hidden: P.hiddenMs};
+  });
+  const before = await clocks();
   await setHidden(g, true);
   let w;
   try {
@@ -410,8 +416,14 @@ test('hidden, nothing runs; shown again, a moving ball goes on to where ' +
   } finally {
     await setHidden(g, false);
   }
+  const after = await clocks();
   check(none(w), `while hidden: ${JSON.stringify(w)}`);
   check((await counters(g.page)).moving, 'the ball stopped while hidden');
+  const hidden = after.hidden - before.hidden;
+  const shown = after.wall - before.wall - hidden;
+  check(hidden >= 1500 && after.game - before.game <= shown + 2,
+        `the game's clock moved ${after.game - before.game} ms in ` +
+        `${shown.toFixed(1)} ms shown and ${hidden.toFixed(1)} ms hidden`);
   await restsAsTraced(g, cueCentre, to, 'shown again');
   await g.page.close();
 });
