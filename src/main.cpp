@@ -180,17 +180,20 @@ TickEvents tick() {
   return what;
 }
 
-// Whether a tick would change nothing but the balls' time stamps: both rest
-// where they were last found clear, and so apart and inside the table.
+// Whether a ball rests where it was last found clear.
 static bool settled(const Ball& b) {
   return !b.active() && b.pos().x() == b.last_good_pos().x() &&
          b.pos().y() == b.last_good_pos().y();
 }
 
+// Whether a tick would change nothing but the balls' time stamps: both rest
+// where they were last found clear, and so apart and inside the table.
+static bool world_settled() { return settled(ball) && settled(ball2); }
+
 void catch_up() {
   const int reading = clock_reading();
   while (ticked_ms != reading) {
-    if (settled(ball) && settled(ball2)) {
+    if (world_settled()) {
       ticked_ms = reading;
       break;
     }
@@ -208,7 +211,7 @@ void catch_up() {
 // release that shoots puts it back.
 void idle() {
   catch_up();
-  if (settled(ball) && settled(ball2)) glutIdleFunc(nullptr);
+  if (world_settled()) glutIdleFunc(nullptr);
 }
 
 int main(int argc, char** argv) {
