@@ -3,10 +3,19 @@
 #define TUMBRIX_CLOCK_H
 
 // The clock the balls read, in whole milliseconds since glutInit, as an int
-// that wraps as GLUT's does. It is GLUT's elapsed time, except while a tick
-// for an earlier millisecond runs: the idle callback makes up for every
-// millisecond it came late by one tick each, and holds the clock at that
-// millisecond while it runs.
+// that wraps as GLUT's does. It is GLUT's elapsed time, except while it is
+// held at one millisecond:
+//
+// - a tick runs at its own millisecond: the idle callback makes up for every
+//   millisecond it came late by one tick each, the clock held at each;
+// - every input (a press, a motion, a release, a key) is handled at one
+//   reading of the clock: the ticks owed up to that reading run first, and
+//   the clock stays held at it while the input's effects run, so that a shot
+//   stamps the cue ball with the millisecond its release came at, however
+//   long the callback takes or the process is kept from running.
+//
+// GLUT's clock moves while a callback runs; nothing in the game reads it but
+// through the hold, and the hold is read once per input or tick.
 
 /// Returns the held millisecond while one is held, else GLUT's reading.
 int clock_now();

@@ -62,6 +62,20 @@ TickEvents tick();
 /// reading, the clock held at each; when both balls rest where they were
 /// last found clear, skips to the reading instead.
 void catch_up();
+/// The same, up to the millisecond `reading` of the clock.
+void catch_up_to(int reading);
 void idle();
+
+/// The one moment of the clock at which an input is handled (clock.h): built
+/// at the start of an input callback, it runs the ticks owed up to the clock's
+/// reading (or up to ms) and holds the clock there until it goes.
+class InputMoment {
+ public:
+  InputMoment();
+  explicit InputMoment(int ms);
+  ~InputMoment();
+  InputMoment(const InputMoment&) = delete;
+  InputMoment& operator=(const InputMoment&) = delete;
+};
 
 #endif  // TUMBRIX_GAME_H

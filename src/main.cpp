@@ -74,8 +74,18 @@ void display() {
   glutSwapBuffers();
 }
 
+InputMoment::InputMoment() : InputMoment(clock_reading()) {}
+
+InputMoment::InputMoment(int ms) {
+  catch_up_to(ms);
+  clock_hold(ms);
+}
+
+InputMoment::~InputMoment() { clock_release(); }
+
 // Ends the program on a lower-case q.
 void keyboard(unsigned char key, int /*x*/, int /*y*/) {
+  const InputMoment now;
   if (key == 'q') std::exit(0);
 }
 
@@ -93,15 +103,16 @@ void hit(const point2& P, const point2& Q) {
 
 // Left press starts a drag; left release shoots and ends it.
 void mouse(int button, int state, int x, int y) {
+  // The shot starts at the release's one reading of the clock: the ticks
+  // owed up to it have run, so it never starts inside a gap the idle
+  // callback has yet to fill, and the cue ball's stamps are that reading.
+  const InputMoment now;
   if (button != GLUT_LEFT_BUTTON) return;
   const point2 p(static_cast<float>(x), static_cast<float>(window_height - y));
   if (state == GLUT_DOWN) {
     mouse_down = p;
     cur_mouse = mouse_down;
   } else if (state == GLUT_UP) {
-    // The shot starts from the present: the ticks owed up to now run first,
-    // so that it never starts inside a gap the idle callback has yet to fill.
-    catch_up();
     const point2 mouse_up = p;
     hit(mouse_up, mouse_down);
     mouse_down = point2();
@@ -111,6 +122,7 @@ void mouse(int button, int state, int x, int y) {
 
 // Follows the pointer while any button is held.
 void mousemotion(int x, int y) {
+  const InputMoment now;
   cur_mouse =
       point2(static_cast<float>(x), static_cast<float>(window_height - y));
   glutPostRedisplay();
@@ -190,8 +202,9 @@ static bool settled(const Ball& b) {
 // where they were last found clear, and so apart and inside the table.
 static bool world_settled() { return settled(ball) && settled(ball2); }
 
-void catch_up() {
-  const int reading = clock_reading();
+void catch_up() { catch_up_to(clock_reading()); }
+
+void catch_up_to(int reading) {
   while (ticked_ms != reading) {
     if (world_settled()) {
       ticked_ms = reading;

@@ -32,6 +32,7 @@ extern "C" {
 /// Ends the drag in progress without a shot, as if it had never begun: the
 /// aim line goes, the balls go on as they were.
 EMSCRIPTEN_KEEPALIVE void tumbrix_cancel_drag() {
+  const InputMoment now;
   mouse_down = point2();
   glutPostRedisplay();
 }

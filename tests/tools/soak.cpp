@@ -10,7 +10,8 @@
 // more inputs: a click that stops the cue ball, a second shot, a soft one, or
 // odd input (other buttons, a release with no press, a drag far outside the
 // window). Between inputs the clock jumps by 0 to 40 ms, now and then by up
-// to 2 s, before each idle call, as GLUT calls it: only while registered.
+// to 2 s, before each idle call, as GLUT calls it: only while registered;
+// during an input it moves on at every read.
 // The run ends when the game has taken its idle callback off.
 //
 // Every tick the game runs is watched (tick_watch) and checked: both balls'
@@ -223,10 +224,15 @@ class Soak {
     return static_cast<int>(Uniform(-beyond, extent + beyond));
   }
 
-  // Gives the input to the game's callback and records it.
+  // Gives the input to the game's callback and records it. GLUT's clock
+  // moves while a callback runs: here by 0 to 3 ms on every read, which the
+  // input must not see (it is handled at its one reading); the replay's
+  // clock stands still.
   void Give(const Input& in) {
     inputs_.push_back(in);
+    fake_glut::set_step_per_read(static_cast<int>(Uniform(0, 3)));
     Deliver(in);
+    fake_glut::set_step_per_read(0);
     after_input_.push_back({peek(ball), peek(ball2)});
     Observe();
     Check();

@@ -357,7 +357,7 @@ TEST_F(Cue, OtherButtonsAndStatesChangeNothing) {
   for (const point2& p : {after.down, after.drag}) {
     EXPECT_TRUE(IsPoint(p, 0.0f, 0.0f));
   }
-  EXPECT_EQ(fake_glut::clock_reads(), 0);
+  EXPECT_EQ(fake_glut::clock_reads(), 5) << "one reading per input";
 }
 
 // The simulation tick, tick(), and the idle callback that runs it.

@@ -173,7 +173,7 @@ TEST_F(TickLoop, TicksRunOnlyUntilBothBallsSettleThenSkipTheRest) {
   EXPECT_EQ(fake_glut::callbacks().idle, nullptr);
 }
 
-TEST_F(TickLoop, AReleaseAfterAGapTicksTheGapBeforeItShoots) {
+TEST_F(TickLoop, AnInputAfterAGapTicksTheGapBeforeItActs) {
   // The shot, then 30 ms in which no idle call came, then a press, a drag
   // and a release: the same world as with an idle call every millisecond.
   const auto play = [](bool idle_every_ms) {
@@ -186,23 +186,74 @@ TEST_F(TickLoop, AReleaseAfterAGapTicksTheGapBeforeItShoots) {
     }
     seen.clear();
     mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
-    mousemotion(140, 120);
     const size_t after_press = seen.size();
+    mousemotion(140, 120);
     mouse(GLUT_LEFT_BUTTON, GLUT_UP, 140, 120);
     return std::pair<size_t, WorldSnapshot>(after_press, WorldSnapshot::take());
   };
   const auto [ticked_by_idle, every_ms] = play(true);
   EXPECT_EQ(ticked_by_idle, 0u);
-  EXPECT_TRUE(seen.empty()) << "nothing owed at the release";
+  EXPECT_TRUE(seen.empty()) << "nothing owed at the press or the release";
 
   const auto [ticked_by_press, gap] = play(false);
-  EXPECT_EQ(ticked_by_press, 0u) << "a press and a drag tick nothing";
+  EXPECT_EQ(ticked_by_press, 30u) << "the press ticks the 30 ms first";
   std::vector<Seen> owed = Milliseconds(0, 30);
-  EXPECT_EQ(seen, owed) << "the release ticks the 30 ms first";
+  EXPECT_EQ(seen, owed) << "and the drag and the release none more";
   EXPECT_TRUE(SameBits(gap.cue, every_ms.cue));
   EXPECT_TRUE(SameBits(gap.object, every_ms.object));
   EXPECT_EQ(gap.cue.t0, 30) << "the new shot starts at the release";
   EXPECT_TRUE(IsVec(gap.cue.v, -0.160000026f, 0.0800000131f));
+}
+
+TEST_F(TickLoop, AClockThatMovesOnEveryReadInsideACallbackChangesNoShot) {
+  // GLUT's clock moves while a callback runs: a release that reads it once
+  // for the catch-up and again for the shot's stamps would start the shot
+  // late, or (2 ms or more) behind the last tick, which stops the cue ball
+  // dead. Each input holds its one reading; idle calls come every 5 ms.
+  const auto play = [](int step_per_read) {
+    reset_world();
+    fake_glut::set_time(1000);
+    // Each callback takes 10 ms of the wall clock, whatever it reads.
+    const auto input = [step_per_read](auto deliver) {
+      const int before = fake_glut::time();
+      fake_glut::set_step_per_read(step_per_read);
+      deliver();
+      fake_glut::set_step_per_read(0);
+      fake_glut::set_time(static_cast<std::uint32_t>(before) + 10u);
+    };
+    const auto idle_for = [](int ms) {
+      for (int t = 0; t < ms; t += 5) {
+        fake_glut::advance(5);
+        if (fake_glut::callbacks().idle != nullptr) idle();
+      }
+    };
+    input([] { mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250); });
+    input([] { mousemotion(150, 300); });
+    // The release comes 3 ms after the clock's last tick.
+    fake_glut::advance(3);
+    input([] { mouse(GLUT_LEFT_BUTTON, GLUT_UP, 150, 300); });
+    const BallState shot = peek(ball);
+    idle_for(200);
+    // A second shot while the cue ball rolls.
+    input([] { mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100); });
+    input([] { mouse(GLUT_LEFT_BUTTON, GLUT_UP, 60, 140); });
+    idle_for(20000);
+    return std::pair<BallState, WorldSnapshot>(shot, WorldSnapshot::take());
+  };
+  const auto [still_shot, still] = play(0);
+  // Two inputs of 10 ms each, then 3 ms.
+  ASSERT_EQ(still_shot.t0, 1023) << "stamped at the release's reading";
+  ASSERT_EQ(still_shot.t, 1023);
+  ASSERT_FALSE(still.cue.pos.x() == -50.0f && still.cue.pos.y() == -50.0f)
+      << "the shot left";
+  for (int step : {1, 2, 7, 10}) {
+    SCOPED_TRACE(testing::Message()
+                 << "the clock moves " << step << " ms on every read");
+    const auto [moving_shot, moving] = play(step);
+    EXPECT_TRUE(SameBits(moving_shot, still_shot));
+    EXPECT_TRUE(SameState(moving.cue, still.cue));
+    EXPECT_TRUE(SameState(moving.object, still.object));
+  }
 }
 
 TEST_F(TickLoop, AtRestTheIdleCallbackTakesItselfOffAndAReleasePutsItBack) {
