@@ -51,8 +51,23 @@ extern void (*tick_watch)(const TickEvents& what);
 point2 win2obj(const point2& p);
 void init();
 void display();
-void keyboard(unsigned char key, int x, int y);
 void hit(const point2& P, const point2& Q);
+
+/// A pointer position as GLUT gives it, in window pixels from the window's
+/// top left, in the table's pixel space: x from the table's left edge, y up
+/// from its bottom edge, 500 pixels to its side.
+point2 window_to_table(int x, int y);
+
+/// The game's input as it takes it, each inside an InputMoment, positions
+/// in the table's pixel space: a button's press or release (GLUT's button
+/// and state), a motion with a button held, a key's character.
+void cue_button(int button, int state, const point2& p);
+void cue_motion(const point2& p);
+void cue_key(unsigned char key);
+
+/// GLUT's callbacks for the same input: each takes it at one reading of the
+/// clock and hands it on in the table's pixel space.
+void keyboard(unsigned char key, int x, int y);
 void mouse(int button, int state, int x, int y);
 void mousemotion(int x, int y);
 /// One tick of the world at the clock's present moment: both balls' motion

@@ -83,10 +83,21 @@ InputMoment::InputMoment(int ms) {
 
 InputMoment::~InputMoment() { clock_release(); }
 
+// Maps a pointer position as GLUT gives it (window pixels from the top left)
+// to the table's pixel space, where the game takes its input: x from the
+// left edge, y up from the bottom edge.
+point2 window_to_table(int x, int y) {
+  return point2(static_cast<float>(x), static_cast<float>(window_height - y));
+}
+
 // Ends the program on a lower-case q.
+void cue_key(unsigned char key) {
+  if (key == 'q') std::exit(0);
+}
+
 void keyboard(unsigned char key, int /*x*/, int /*y*/) {
   const InputMoment now;
-  if (key == 'q') std::exit(0);
+  cue_key(key);
 }
 
 // Shoots the cue ball from the drag that ended at P and began at Q: opposite
@@ -102,13 +113,8 @@ void hit(const point2& P, const point2& Q) {
 }
 
 // Left press starts a drag; left release shoots and ends it.
-void mouse(int button, int state, int x, int y) {
-  // The shot starts at the release's one reading of the clock: the ticks
-  // owed up to it have run, so it never starts inside a gap the idle
-  // callback has yet to fill, and the cue ball's stamps are that reading.
-  const InputMoment now;
+void cue_button(int button, int state, const point2& p) {
   if (button != GLUT_LEFT_BUTTON) return;
-  const point2 p(static_cast<float>(x), static_cast<float>(window_height - y));
   if (state == GLUT_DOWN) {
     mouse_down = p;
     cur_mouse = mouse_down;
@@ -120,12 +126,23 @@ void mouse(int button, int state, int x, int y) {
   }
 }
 
+void mouse(int button, int state, int x, int y) {
+  // The shot starts at the release's one reading of the clock: the ticks
+  // owed up to it have run, so it never starts inside a gap the idle
+  // callback has yet to fill, and the cue ball's stamps are that reading.
+  const InputMoment now;
+  cue_button(button, state, window_to_table(x, y));
+}
+
 // Follows the pointer while any button is held.
+void cue_motion(const point2& p) {
+  cur_mouse = p;
+  glutPostRedisplay();
+}
+
 void mousemotion(int x, int y) {
   const InputMoment now;
-  cur_mouse =
-      point2(static_cast<float>(x), static_cast<float>(window_height - y));
-  glutPostRedisplay();
+  cue_motion(window_to_table(x, y));
 }
 
 // Mirrors a ball off a wall it crossed and sends it back to its last good
