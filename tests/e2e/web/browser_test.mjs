@@ -508,36 +508,44 @@ async function accessible(g, selector) {
   return {role: node?.role, name: node?.name};
 }
 
+// Ends the game with q, then uses the Play again button (how: 'click', or
+// a key pressed with the button focused) and waits for the new game's first
+// frame; checks the new game opens with the balls at rest where they start.
+// what names the case in messages.
+async function playAgain(g, how, what = how) {
+  await g.page.keyboard.press('q');
+  await until(`${what}: the ended state`, () => ended(g));
+  const button = await accessible(g, '#play-again');
+  check(button.role === 'button' && button.name === 'Play again',
+        `${what}: the button is ${button.role} "${button.name}"`);
+  const focused = await g.page.evaluate(() => document.activeElement.id);
+  check(focused === 'play-again', `${what}: the focus is on "${focused}"`);
+  const reloaded = g.page.waitForNavigation({waitUntil: 'load'});
+  if (how === 'click') {
+    await g.page.click('#play-again');
+  } else {
+    await g.page.keyboard.press(how);
+  }
+  await reloaded;
+  await until(`${what}: the new game's first frame`, () => g.page.evaluate(
+      () => window.Module?.tumbrixPlatform?.frames > 0));
+  await g.page.evaluate(() => Module._tumbrix_ticks());
+  check(!(await ended(g)), `${what}: the ended state shows in the new game`);
+  const b = await balls(g.page);
+  check(b.cue.x === -50 && b.cue.y === -50 && b.cue.vx === 0 &&
+            b.cue.vy === 0 && b.object.x === 0 && b.object.y === 0 &&
+            b.object.vx === 0 && b.object.vy === 0,
+        `${what}: the new game opens with ${JSON.stringify(b)}`);
+  g.box = await tableBox(g.page);
+}
+
 test('Play again, by click, Enter or Space, starts a new game from the ' +
          'opening table, and a drag shoots',
      async () => {
   for (const how of ['click', 'Enter', 'Space']) {
     const g = await open();
     await shoot(g, cueCentre, [125, 425]);
-    await g.page.keyboard.press('q');
-    await until(`${how}: the ended state`, () => ended(g));
-    const button = await accessible(g, '#play-again');
-    check(button.role === 'button' && button.name === 'Play again',
-          `${how}: the button is ${button.role} "${button.name}"`);
-    const focused = await g.page.evaluate(() => document.activeElement.id);
-    check(focused === 'play-again', `${how}: the focus is on "${focused}"`);
-    const reloaded = g.page.waitForNavigation({waitUntil: 'load'});
-    if (how === 'click') {
-      await g.page.click('#play-again');
-    } else {
-      await g.page.keyboard.press(how);
-    }
-    await reloaded;
-    await until(`${how}: the new game's first frame`, () => g.page.evaluate(
-        () => window.Module?.tumbrixPlatform?.frames > 0));
-    await g.page.evaluate(() => Module._tumbrix_ticks());
-    check(!(await ended(g)), `${how}: the ended state shows in the new game`);
-    const b = await balls(g.page);
-    check(b.cue.x === -50 && b.cue.y === -50 && b.cue.vx === 0 &&
-              b.cue.vy === 0 && b.object.x === 0 && b.object.y === 0 &&
-              b.object.vx === 0 && b.object.vy === 0,
-          `${how}: the new game opens with ${JSON.stringify(b)}`);
-    g.box = await tableBox(g.page);
+    await playAgain(g, how);
     await shoot(g, cueCentre, [125, 425]);
     check((await counters(g.page)).moving, `${how}: the drag shot nothing`);
     await restsAsTraced(g, cueCentre, [125, 425], `${how}: the new game`);
@@ -810,6 +818,10 @@ test('after one visit it plays offline, under any path; a rebuild shows on ' +
     await g.page.evaluate(() => Module._tumbrix_ticks());
     await shoot(g, cueCentre, [75, 425]);
     await restsAsTraced(g, cueCentre, [75, 425], 'offline');
+    // Played again offline, the page comes from the worker's cache.
+    await playAgain(g, 'click', 'offline');
+    await shoot(g, cueCentre, [75, 425]);
+    await restsAsTraced(g, cueCentre, [75, 425], 'offline, played again');
     // A rebuild with a change, and the service worker the build writes.
     const index = join(copy, 'index.html');
     writeFileSync(index, readFileSync(index, 'utf8').replace(
