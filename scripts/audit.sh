@@ -25,17 +25,9 @@ use_build_tmpdir
 quietly "$log" scripts/web.sh
 site=$root/build/web/site
 
-# Lighthouse, from the lock file, under the build folder; a second run with
-# the same lock file keeps what the first installed.
-npm=$out/npm source=scripts/audit
-stamp=$npm/node_modules/.tumbrix-lock
-if ! cmp -s "$source/package-lock.json" "$stamp" ||
-  ! cmp -s "$source/package.json" "$npm/package.json"; then
-  mkdir -p "$npm"
-  cp "$source/package.json" "$source/package-lock.json" "$npm/"
-  quietly "$log" npm ci --prefix "$npm" --no-audit --no-fund
-  cp "$source/package-lock.json" "$stamp"
-fi
+# Lighthouse, from its lock file, under the build folder.
+npm=$out/npm
+npm_install scripts/audit "$npm" "$log"
 
 # The page on any free port; the server goes when the script does.
 served=$TMPDIR/serve.out
