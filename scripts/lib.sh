@@ -30,6 +30,10 @@
 #   no_arguments ARGS…
 #                 for a script that takes none: --help shows the usage, and
 #                 anything else is a usage error
+#   npm_install SOURCE DIR LOG
+#                 installs the npm packages of SOURCE's package.json and
+#                 package-lock.json into DIR with npm ci, quietly into LOG;
+#                 keeps what a run with the same files installed
 # A script that sources this sets `usage` (its usage text) first.
 #
 # Builds and tests run CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL
@@ -140,4 +144,17 @@ no_arguments() {
   [[ $1 == --help ]] && show_usage
   [[ $1 == -* ]] && usage_error "unknown option: $1"
   usage_error "unexpected argument: $1"
+}
+
+npm_install() {
+  local source=$1 npm=$2 log=$3
+  local stamp=$npm/node_modules/.tumbrix-lock
+  if cmp -s "$source/package-lock.json" "$stamp" &&
+    cmp -s "$source/package.json" "$npm/package.json"; then
+    return 0
+  fi
+  mkdir -p "$npm"
+  cp "$source/package.json" "$source/package-lock.json" "$npm/"
+  quietly "$log" npm ci --prefix "$npm" --no-audit --no-fund
+  cp "$source/package-lock.json" "$stamp"
 }

@@ -49,27 +49,13 @@ quietly "$logs/web-setup.log" scripts/setup.sh web
 build_preset "$log" web
 built=$((SECONDS - start))
 
-# The tests' npm packages, from the lock file, under the build folder; a
-# second run with the same lock file keeps what the first installed.
-install_npm_packages() {
-  local npm=$root/build/web/npm source=tests/e2e/web
-  local stamp=$npm/node_modules/.tumbrix-lock
-  if cmp -s "$source/package-lock.json" "$stamp" &&
-    cmp -s "$source/package.json" "$npm/package.json"; then
-    return 0
-  fi
-  mkdir -p "$npm"
-  cp "$source/package.json" "$source/package-lock.json" "$npm/"
-  quietly "$log" npm ci --prefix "$npm" --no-audit --no-fund
-  cp "$source/package-lock.json" "$stamp"
-}
-
 case $mode in
   build) echo "$site" ;;
   # Not exec'd: the temporary folder goes when the server stops.
   serve) node web/serve.mjs "$site" "$port" ;;
   test)
-    install_npm_packages
+    # The tests' npm packages, from the lock file, under the build folder.
+    npm_install tests/e2e/web "$root/build/web/npm" "$log"
     t=$SECONDS
     quietly "$log" ctest --preset web
     # Every test's whole output, failing or not, is in CTest's own log.

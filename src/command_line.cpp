@@ -10,14 +10,14 @@ const char kSynopsis[] =
     "[-gldebug]\n";
 
 const char kUsage[] =
-    "       tumbrix --help | --version\n"
+    "       tumbrix -h | --help | --version\n"
     "Drag with the left mouse button to aim, release to shoot; q quits.\n"
     "  -display DISPLAY  open the window on that X display, not $DISPLAY\n"
     "  -iconic           start iconified (under a window manager)\n"
     "  -direct           insist on direct rendering\n"
     "  -sync             make X calls synchronously\n"
     "  -gldebug          print any OpenGL error after each frame\n"
-    "  --help            print this and exit\n"
+    "  -h, --help        print this and exit\n"
     "  --version         print the version and exit\n"
     "The manual: man 6 tumbrix\n";
 
@@ -25,7 +25,8 @@ const char kUsage[] =
 
 int answer_help_or_version(int argc, char** argv, std::FILE* out) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    if (std::strcmp(argv[i], "--help") == 0 ||
+        std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kSynopsis, out);
       std::fputs(kUsage, out);
       return 0;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Binds the game to its page: the canvas it draws on, no context menu over
-// the table, the ended state once the game ends, a message in place of the
-// table when the browser has no WebGL, and the service worker that keeps the
-// page's files for playing offline.
+// the table, the ended state once the game ends (with a button that starts
+// a new game), a message in place of the table when the browser has no
+// WebGL, and the service worker that keeps the page's files for playing
+// offline.
 var Module = typeof Module != 'undefined' ? Module : {};
 (function() {
   var canvas = document.getElementById('canvas');
@@ -10,8 +11,16 @@ var Module = typeof Module != 'undefined' ? Module : {};
   canvas.addEventListener('contextmenu', function(event) {
     event.preventDefault();
   });
+  // A new game is a new page: the page loads afresh (from the worker's
+  // cache when offline), so the game starts from its opening table. The
+  // button takes the focus, so Enter or Space plays again at once.
+  var playAgain = document.getElementById('play-again');
+  playAgain.addEventListener('click', function() {
+    location.reload();
+  });
   Module['onGameEnded'] = function() {
     document.getElementById('ended').hidden = false;
+    playAgain.focus();
   };
   Module['onNoWebGL'] = function() {
     document.body.classList.add('no-webgl');

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # cmake -DGAME=<tumbrix> -DVERSION=<version> -P game_options.cmake
-# The real game's command line: --help and --version answer without a
+# The real game's command line: -h, --help and --version answer without a
 # display (DISPLAY unset, and -display naming one that is not there), and an
 # argument that GLUT leaves is refused by name with status 2, on the display
 # that DISPLAY names (the test runs under scripts/with-xvfb.sh).
@@ -31,6 +31,8 @@ if(NOT status EQUAL 0 OR NOT at EQUAL 0 OR NOT usage MATCHES "man 6 tumbrix")
   string(APPEND wrong "tumbrix --help: status ${status}, output '${usage}'\n")
 endif()
 check("-display;nowhere:9;--help" 0 "${usage}" "" NO_DISPLAY)
+check("-h" 0 "${usage}" "" NO_DISPLAY)
+check("-display;nowhere:9;-h" 0 "${usage}" "" NO_DISPLAY)
 check("--version" 0 "tumbrix ${VERSION}\n" "" NO_DISPLAY)
 check("-display;nowhere:9;--version" 0 "tumbrix ${VERSION}\n" "" NO_DISPLAY)
 check("foo" 2 "" "tumbrix: unexpected argument 'foo'\n${synopsis}")

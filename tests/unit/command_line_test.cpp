@@ -48,7 +48,9 @@ TEST(CommandLine, HelpPrintsTheUsageAndVersionTheVersionBeforeGlut) {
   };
   const Case cases[] = {
       {{"--help"}, kSynopsis},
+      {{"-h"}, kSynopsis},
       {{"-display", "nowhere:0", "--help"}, kSynopsis},
+      {{"-iconic", "-h", "--version"}, kSynopsis},
       {{"--help", "--version"}, kSynopsis},
       {{"--version"}, "tumbrix " TUMBRIX_VERSION "\n"},
       {{"foo", "--version", "--help"}, "tumbrix " TUMBRIX_VERSION "\n"},
@@ -65,14 +67,21 @@ TEST(CommandLine, HelpPrintsTheUsageAndVersionTheVersionBeforeGlut) {
   const std::string usage = Call(answer_help_or_version, {"--help"}).printed;
   for (const char* told :
        {"-display DISPLAY", "-iconic", "-direct", "-sync", "-gldebug",
-        "left mouse button", "q quits", "man 6 tumbrix"})
+        "left mouse button", "q quits", "man 6 tumbrix", "-h | --help"})
     EXPECT_NE(usage.find(told), std::string::npos) << told;
+  EXPECT_EQ(Call(answer_help_or_version, {"-h"}).printed, usage)
+      << "-h is --help";
 }
 
 TEST(CommandLine, AnythingElseGoesOnToGlut) {
-  const std::vector<std::string> cases[] = {
-      {},        {"-display", ":1"}, {"-iconic", "foo"}, {"--helpful"},
-      {"-help"}, {"--versions"}};
+  const std::vector<std::string> cases[] = {{},
+                                            {"-display", ":1"},
+                                            {"-iconic", "foo"},
+                                            {"--helpful"},
+                                            {"-help"},
+                                            {"--versions"},
+                                            {"-hh"},
+                                            {"-H"}};
   for (const std::vector<std::string>& args : cases) {
     const Answer a = Call(answer_help_or_version, args);
     EXPECT_EQ(a.status, -1) << args.size();

@@ -4,9 +4,10 @@
 // page at every size from a phone to a wide window, the pixels of the first
 // frame, aiming and shooting with a mouse, a finger and a pen, where shots
 // end, the page's work at rest and while hidden, a wall clock that steps,
-// ending the game, keys and buttons that do nothing, no WebGL and no
-// JavaScript, installing the page and playing it offline, a server that
-// knows no wasm type, a clean console, and that no request leaves the host.
+// ending the game and playing again, keys and buttons that do nothing, the
+// table's accessible name, no WebGL and no JavaScript, installing the page
+// and playing it offline, a server that knows no wasm type, a clean
+// console, and that no request leaves the host.
 //
 // Where a shot ends is checked against the native trace (NATIVE_TRACE
 // --drag), which plays the same drag with one tick a millisecond: the page
@@ -485,7 +486,8 @@ test('q ends the game: no ticks, input ignored, the ended state shown',
   const g = await open();
   await g.page.keyboard.press('q');
   const text = await until('the ended state', () => ended(g));
-  check(/reload/i.test(text), `ended state says "${text}"`);
+  check(/Game ended/.test(text) && /Play again/.test(text),
+        `ended state says "${text}"`);
   const before = await balls(g.page);
   const c0 = await counters(g.page);
   await shoot(g, cueCentre, [125, 450]);
@@ -496,6 +498,71 @@ test('q ends the game: no ticks, input ignored, the ended state shown',
         'a shot after q');
   check(JSON.stringify(await balls(g.page)) === JSON.stringify(before),
         'a ball moved after q');
+  await g.page.close();
+});
+
+// The accessibility tree's node for a selector: its role and name.
+async function accessible(g, selector) {
+  const node = await g.page.accessibility.snapshot(
+      {root: await g.page.$(selector), interestingOnly: false});
+  return {role: node?.role, name: node?.name};
+}
+
+// Ends the game with q, then uses the Play again button (how: 'click', or
+// a key pressed with the button focused) and waits for the new game's first
+// frame; checks the new game opens with the balls at rest where they start.
+// what names the case in messages.
+async function playAgain(g, how, what = how) {
+  await g.page.keyboard.press('q');
+  await until(`${what}: the ended state`, () => ended(g));
+  const button = await accessible(g, '#play-again');
+  check(button.role === 'button' && button.name === 'Play again',
+        `${what}: the button is ${button.role} "${button.name}"`);
+  const focused = await g.page.evaluate(() => document.activeElement.id);
+  check(focused === 'play-again', `${what}: the focus is on "${focused}"`);
+  const reloaded = g.page.waitForNavigation({waitUntil: 'load'});
+  if (how === 'click') {
+    await g.page.click('#play-again');
+  } else {
+    await g.page.keyboard.press(how);
+  }
+  await reloaded;
+  await until(`${what}: the new game's first frame`, () => g.page.evaluate(
+      () => window.Module?.tumbrixPlatform?.frames > 0));
+  await g.page.evaluate(() => Module._tumbrix_ticks());
+  check(!(await ended(g)), `${what}: the ended state shows in the new game`);
+  const b = await balls(g.page);
+  check(b.cue.x === -50 && b.cue.y === -50 && b.cue.vx === 0 &&
+            b.cue.vy === 0 && b.object.x === 0 && b.object.y === 0 &&
+            b.object.vx === 0 && b.object.vy === 0,
+        `${what}: the new game opens with ${JSON.stringify(b)}`);
+  g.box = await tableBox(g.page);
+}
+
+test('Play again, by click, Enter or Space, starts a new game from the ' +
+         'opening table, and a drag shoots',
+     async () => {
+  for (const how of ['click', 'Enter', 'Space']) {
+    const g = await open();
+    await shoot(g, cueCentre, [125, 425]);
+    await playAgain(g, how);
+    await shoot(g, cueCentre, [125, 425]);
+    check((await counters(g.page)).moving, `${how}: the drag shot nothing`);
+    await restsAsTraced(g, cueCentre, [125, 425], `${how}: the new game`);
+    await g.page.close();
+  }
+});
+
+test('the table has an accessible name, and the page a description',
+     async () => {
+  const g = await open();
+  const table = await accessible(g, '#canvas');
+  check(table.role === 'image' &&
+            /white cue ball/.test(table.name) && /red object ball/.test(table.name),
+        `the canvas is ${table.role} "${table.name}"`);
+  const description = await g.page.evaluate(
+      () => document.querySelector('meta[name="description"]')?.content);
+  check(/table game/.test(description ?? ''), `description "${description}"`);
   await g.page.close();
 });
 
@@ -751,6 +818,10 @@ test('after one visit it plays offline, under any path; a rebuild shows on ' +
     await g.page.evaluate(() => Module._tumbrix_ticks());
     await shoot(g, cueCentre, [75, 425]);
     await restsAsTraced(g, cueCentre, [75, 425], 'offline');
+    // Played again offline, the page comes from the worker's cache.
+    await playAgain(g, 'click', 'offline');
+    await shoot(g, cueCentre, [75, 425]);
+    await restsAsTraced(g, cueCentre, [75, 425], 'offline, played again');
     // A rebuild with a change, and the service worker the build writes.
     const index = join(copy, 'index.html');
     writeFileSync(index, readFileSync(index, 'utf8').replace(
