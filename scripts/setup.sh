@@ -31,8 +31,9 @@ case $group in
   package) packages+=(dpkg-dev lintian) ;;
   icons) packages+=(librsvg2-bin) ;;
   screenshot) packages+=(xvfb libxtst-dev imagemagick) ;;
-  # The browser build and its tests; npm only where no node brought one.
-  web) packages+=(emscripten chromium)
+  # The browser build and its tests (Firefox's on Xvfb); npm only where no
+  # node brought one.
+  web) packages+=(emscripten chromium firefox-esr xvfb)
        command -v npm >/dev/null || packages+=(npm) ;;
   *) usage_error "unknown group: $group" ;;
 esac

@@ -11,7 +11,8 @@ usage="usage: scripts/web.sh [--serve [PORT] | --test | --help]
   --serve [PORT]  build, then serve the page on 127.0.0.1:PORT (default 8000;
                   0: any free port, printed)
   --test          build, then run the trace checks, the soak as wasm and the
-                  browser tests
+                  browser tests (in headless Chromium, and in Firefox on a
+                  private Xvfb)
                   (installs the test's npm packages with npm ci)
 The npm packages go to build/web/npm, from their lock file; temporary files
 to a folder under build/tmp, removed on the way out."
@@ -60,10 +61,12 @@ case $mode in
     quietly "$log" ctest --preset web
     # Every test's whole output, failing or not, is in CTest's own log.
     out=build/web/Testing/Temporary/LastTest.log
-    checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed$/\1/p' "$out" | tail -n 1)
+    # Each browser's checks: "web in Chromium 156.0.1: 25 passed, 0 failed".
+    checks=$(sed -n 's/^web in \([A-Za-z]*\) [^:]*: \([0-9]*\) passed, 0 failed.*$/\2 in \1/p' \
+      "$out" | sort -k 3 | sed -e ':a' -e 'N;s/\n/ and /;ta')
     # CTest's tests, from the JUnit file the preset writes.
     tests=$(grep -c '<testcase ' build/web/junit.xml)
     echo "web: build $built s; $tests tests passed in $((SECONDS - t)) s" \
       "(the traces natively and as wasm, the soak as wasm, the page's" \
-      "server, and $checks checks in the browser)" ;;
+      "server, and the browser checks: $checks)" ;;
 esac

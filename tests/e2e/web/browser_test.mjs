@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Plays the browser build in headless Chromium, served from 127.0.0.1 by
-// web/serve.mjs, and checks what a player sees and what the page does: the
+// Plays the browser build in headless Chromium or in Firefox on a display,
+// served from 127.0.0.1 by web/serve.mjs, and checks what a player sees and what the page does: the
 // page at every size from a phone to a wide window, the pixels of the first
 // frame, aiming and shooting with a mouse, a finger and a pen, where shots
 // end, the page's work at rest and while hidden, a wall clock that steps,
@@ -16,9 +16,13 @@
 // (the first frame, the aim line) from screenshots. Every wait has a
 // generous deadline; no check depends on speed.
 //
-// Usage: node browser_test.mjs SITE_DIR NATIVE_TRACE
-//        (prints "web: N passed, M failed")
-// WEB_TESTS, a regular expression, picks tests by name.
+// Usage: node browser_test.mjs SITE_DIR NATIVE_TRACE [chromium|firefox]
+//        (prints "web in BROWSER VERSION: N passed, M failed", and how many
+//        checks it left to Chromium)
+// WEB_TESTS, a regular expression, picks tests by name. A check that needs
+// what only Chromium offers (its DevTools protocol) says so, and why, in
+// its entry's chromiumOnly; Firefox, driven through WebDriver BiDi, skips
+// it.
 
 import {execFileSync} from 'node:child_process';
 import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -27,20 +31,32 @@ import {join, resolve} from 'node:path';
 
 import {serve} from '../../../web/serve.mjs';
 import {
-  atRest, balls, commandLine, counters, defaultViewport, launchChromium,
+  atRest, balls, commandLine, counters, defaultViewport, launchers,
   openPage, PNG, repo, sleep, tableBox, taskTime, traceRest, until,
 } from './harness.mjs';
 
-const [siteArg, trace] = commandLine(
-    'usage: node browser_test.mjs SITE_DIR NATIVE_TRACE', {min: 2, max: 2});
+const [siteArg, trace, engine = 'chromium'] = commandLine(
+    'usage: node browser_test.mjs SITE_DIR NATIVE_TRACE [chromium|firefox]',
+    {min: 2, max: 3, valid: a => a.length < 3 || Object.hasOwn(launchers, a[2])});
 const site = resolve(siteArg);
+const inChromium = engine === 'chromium';
 
 // Every request, page error and console message of every page.
 const watch = {requests: [], pageErrors: [], console: []};
 const served = [];  // every path asked of the server
 const {server, origin} =
     await serve(site, {port: 0, onRequest: req => served.push(req.url)});
-const {browser, close} = await launchChromium();
+// Every browser launched, whose requests for other hosts the last check
+// looks at.
+const launched = [];
+async function launch(options) {
+  const b = await launchers[engine](options);
+  launched.push(b);
+  return b;
+}
+const {browser, close} = await launch();
+const browserName = `${inChromium ? 'Chromium' : 'Firefox'} ` +
+    (await browser.version()).replace(/^.*\//, '');
 
 // --- helpers -----------------------------------------------------------------
 
@@ -63,7 +79,7 @@ async function open({viewport = defaultViewport, path = '/', url, inBrowser,
 }
 
 async function otherBrowser(options) {
-  const b = await launchChromium(options);
+  const b = await launch(options);
   openBrowsers.push(b);
   return b.browser;
 }
@@ -189,7 +205,9 @@ const phone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
 // --- the tests ---------------------------------------------------------------
 
 const tests = [];
-const test = (name, body) => tests.push({name, body});
+// A check; chromiumOnly, where it needs what only Chromium has, says what.
+const test = (name, body, {chromiumOnly} = {}) =>
+  tests.push({name, body, chromiumOnly});
 
 const sizes = [
   {name: 'default', viewport: defaultViewport},
@@ -269,17 +287,21 @@ test('at any size a drag aims exactly and shoots from where it was released',
      async () => {
   // Pressed on the cue ball's centre, the line ends where the pointer is;
   // the shot goes from where the drag is released.
-  const end = [284, 200], release = [150, 350];
   for (const s of sizes.filter(s => !s.viewport.hasTouch)) {
     const g = await open({viewport: s.viewport});
-    await moveTo(g, cueCentre);
+    // Where a pointer can be at this size (in Firefox, whole CSS pixels).
+    const [press, end, release] =
+        [cueCentre, [284, 200], [150, 350]].map(p => g.box.reach(...p));
+    await moveTo(g, press);
     await g.page.mouse.down();
     await moveTo(g, end, 6);
     await sleep(100);
-    await checkAim(g, end, `at ${s.name}`);
+    // Firefox, showing the table smaller than its buffer, blends the thin
+    // line's tip into the green: there the ending alone checks the drag.
+    if (inChromium || g.box.width >= 500) await checkAim(g, end, `at ${s.name}`);
     await moveTo(g, release, 3);
     await g.page.mouse.up();
-    await restsAsTraced(g, cueCentre, release, `at ${s.name}`);
+    await restsAsTraced(g, press, release, `at ${s.name}`);
     await g.page.close();
   }
 });
@@ -373,24 +395,37 @@ test('at rest the page does nothing: no clock reads, ticks or frames',
   await shoot(g, cueCentre, [125, 425]);
   await atRest(g.page);
   await sleep(100);
+  // The task time only where the DevTools protocol tells it.
   const time = await taskTime(g.page);
-  const t0 = await time.read(), w0 = Date.now();
+  const t0 = await time?.read(), w0 = Date.now();
   const w = await work(g, 2000);
-  const share = (await time.read() - t0) / ((Date.now() - w0) / 1000);
   check(none(w), `at rest: ${JSON.stringify(w)}`);
-  console.log(`  measured: main thread busy ${(share * 100).toFixed(2)} % ` +
-              `at rest, ${w.clockReads} clock reads, ${w.framesAsked} frames`);
-  await time.detach();
+  if (time) {
+    const share = (await time.read() - t0) / ((Date.now() - w0) / 1000);
+    console.log(`  measured: main thread busy ${(share * 100).toFixed(2)} % ` +
+                `at rest, ${w.clockReads} clock reads, ${w.framesAsked} frames`);
+    await time.detach();
+  }
   await g.page.close();
 });
 
-// Hides the page as minimising its window does, or shows it again.
+// Hides the page as minimising its window does (in Chromium) or another tab
+// in front of it does (in Firefox, whose WebDriver BiDi cannot minimise),
+// or shows it again.
 async function setHidden(g, hidden) {
-  const cdp = await g.page.createCDPSession();
-  const {windowId} = await cdp.send('Browser.getWindowForTarget');
-  await cdp.send('Browser.setWindowBounds',
-                 {windowId, bounds: {windowState: hidden ? 'minimized' : 'normal'}});
-  await cdp.detach();
+  if (inChromium) {
+    const cdp = await g.page.createCDPSession();
+    const {windowId} = await cdp.send('Browser.getWindowForTarget');
+    await cdp.send('Browser.setWindowBounds',
+                   {windowId, bounds: {windowState: hidden ? 'minimized' : 'normal'}});
+    await cdp.detach();
+  } else if (hidden) {
+    g.cover = await g.page.browser().newPage();
+    openPages.push(g.cover);
+  } else {
+    await g.cover.close();
+    await g.page.bringToFront();
+  }
   const want = hidden ? 'hidden' : 'visible';
   await until(`the page ${want}`, () => g.page.evaluate(
       w => document.visibilityState === w, want));
@@ -458,8 +493,10 @@ test('Q and other keys are ignored', async () => {
   const before = await balls(g.page);
   const keys = [
     ['Q'],                         // Shift and q
-    ['KeyQ', {text: 'Q'}],         // Caps Lock and q: q's key, Q typed
-    ['a'], ['Escape'], ['Enter'], ['Space'], ['1'], ['ArrowUp'], ['F1'],
+    // Caps Lock and q: q's key, Q typed (WebDriver BiDi types a key's own
+    // character: Chromium only).
+    ...inChromium ? [['KeyQ', {text: 'Q'}]] : [],
+    ['a'], ['Escape'], ['Enter'], [' '], ['1'], ['ArrowUp'], ['F1'],
   ];
   for (const [key, opts] of keys) await g.page.keyboard.press(key, opts);
   // Chromium types nothing for q with Ctrl, Alt or Meta; other browsers
@@ -614,7 +651,7 @@ test('on a phone a finger aims and shoots, and the page neither scrolls ' +
   check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
   await touch.detach();
   await g.page.close();
-});
+}, {chromiumOnly: 'fingers through the DevTools protocol'});
 
 test('a second finger during a drag changes nothing, nor one that presses ' +
      'while it stays', async () => {
@@ -642,7 +679,7 @@ test('a second finger during a drag changes nothing, nor one that presses ' +
   check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
   await touch.detach();
   await g.page.close();
-});
+}, {chromiumOnly: 'fingers through the DevTools protocol'});
 
 test('a pen aims and shoots as a finger does', async () => {
   const g = await open({viewport: {...defaultViewport, hasTouch: true}});
@@ -663,7 +700,7 @@ test('a pen aims and shoots as a finger does', async () => {
   await restsAsTraced(g, cueCentre, to, 'the pen\'s shot');
   await cdp.detach();
   await g.page.close();
-});
+}, {chromiumOnly: 'a pen through the DevTools protocol'});
 
 test('a cancelled touch ends its drag without a shot, and the balls go on',
      async () => {
@@ -700,7 +737,7 @@ test('a cancelled touch ends its drag without a shot, and the balls go on',
         'the next drag shot nothing');
   await touch.detach();
   await g.page.close();
-});
+}, {chromiumOnly: 'a touch cancelled through the DevTools protocol'});
 
 test('without WebGL a message stands in place of the table; no error, ' +
      'no ticks', async () => {
@@ -733,7 +770,7 @@ test('without WebGL a message stands in place of the table; no error, ' +
     check(watch.pageErrors.length === errors,
           `page errors: ${watch.pageErrors.slice(errors)}`);
   }
-});
+}, {chromiumOnly: 'WebGL turned off by Chromium\'s command-line flags'});
 
 test('without JavaScript a message stands in place of the table', async () => {
   const g = await open({noGame: true, javaScript: false});
@@ -751,7 +788,8 @@ test('without JavaScript a message stands in place of the table', async () => {
   check(p.inTable, 'the message is not in the table\'s place');
   check(!p.canvas && !p.help, 'the table or how to play shows');
   await g.page.close();
-});
+}, {chromiumOnly: 'JavaScript turned off for a page, which this Firefox\'s ' +
+                  'WebDriver BiDi cannot'});
 
 test('installable: a manifest with names, start, icons at 192 and 512, ' +
      'standalone, a theme colour', async () => {
@@ -777,7 +815,7 @@ test('installable: a manifest with names, start, icons at 192 and 512, ' +
   }
   await cdp.detach();
   await g.page.close();
-});
+}, {chromiumOnly: 'Chromium\'s installability report'});
 
 test('after one visit it plays offline, under any path; a rebuild shows on ' +
      'the next visit', async () => {
@@ -868,8 +906,13 @@ test('a server that knows no wasm type serves it too', async () => {
 // --- run ---------------------------------------------------------------------
 
 const only = process.env.WEB_TESTS && new RegExp(process.env.WEB_TESTS);
-let passed = 0, failed = 0;
+let passed = 0, failed = 0, left = 0;
 for (const t of tests.filter(t => !only || only.test(t.name))) {
+  if (t.chromiumOnly && !inChromium) {
+    left++;
+    console.log(`--   ${t.name}: Chromium only (${t.chromiumOnly})`);
+    continue;
+  }
   const t0 = Date.now();
   try {
     await t.body();
@@ -889,7 +932,11 @@ for (const t of tests.filter(t => !only || only.test(t.name))) {
 
 // Checked last, over everything every page asked for and said.
 {
-  const away = watch.requests.filter(u => !u.startsWith('http://127.0.0.1:'));
+  // The browser's own requests for other hosts, which its launcher traps,
+  // and the pages' (a data: address is no request; Firefox lists them).
+  const away = [...launched.flatMap(b => b.strays ?? []),
+                ...watch.requests.filter(
+                    u => !/^(http:\/\/127\.0\.0\.1:|data:)/.test(u))];
   // The page without the wasm type is told, on its console, that it loads
   // the slower way; every other load says nothing.
   const said = watch.console
@@ -912,5 +959,6 @@ console.log(`  measured: the balls rested at most ${worstOff.toExponential(2)}` 
 
 await close();
 server.close();
-console.log(`web: ${passed} passed, ${failed} failed`);
+console.log(`web in ${browserName}: ${passed} passed, ${failed} failed` +
+            (left ? `, ${left} left to Chromium` : ''));
 process.exit(failed ? 1 : 0);

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: MIT
 // What the browser tests and the measurements share: their npm packages,
-// the command line, headless Chromium, opening the page, the table's place
-// on it, the balls as the page exposes them, the native trace's endings and
-// the main thread's task time.
+// the command line, headless Chromium and Firefox on a display, opening the
+// page, the table's place on it, the balls as the page exposes them, the
+// native trace's endings and the main thread's task time.
 //
 // The npm packages are installed from this folder's lock file into
 // build/web/npm of the tree this folder is in (scripts/web.sh does it; a
 // tree that links this folder finds them in the linked one's);
-// TUMBRIX_NODE_MODULES names another node_modules. CHROMIUM overrides the
-// browser's binary.
+// TUMBRIX_NODE_MODULES names another node_modules. CHROMIUM and FIREFOX
+// override the browsers' binaries.
 
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, rmSync} from 'node:fs';
+import {existsSync, mkdirSync, mkdtempSync, rmSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
-import {dirname, join, resolve} from 'node:path';
+import {delimiter, dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -95,6 +96,139 @@ export async function launchChromium({extraArgs = []} = {}) {
   return {browser, close};
 }
 
+// The first of names found on PATH, or the first name.
+function onPath(...names) {
+  for (const name of names) {
+    for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+      if (dir && existsSync(join(dir, name))) return join(dir, name);
+    }
+  }
+  return names[0];
+}
+
+// What Firefox's profile sets besides puppeteer's own preferences (which
+// already turn off its studies, updates, safe browsing lists, health report
+// and add-on checks): nothing that asks a server for anything. The
+// telemetry, the captive portal and connectivity checks, remote settings
+// and the blocklist, push, the region and location lookups, DNS over HTTPS,
+// prefetching and the media plugins' downloads are off; and every request
+// for another host goes to the launcher's trap, which answers none and
+// keeps its address (localhost is never proxied).
+const firefoxPrefs = trap => ({
+  'toolkit.telemetry.enabled': false,
+  'toolkit.telemetry.unified': false,
+  'toolkit.telemetry.archive.enabled': false,
+  'toolkit.telemetry.server': '',
+  'toolkit.telemetry.newProfilePing.enabled': false,
+  'toolkit.telemetry.shutdownPingSender.enabled': false,
+  'toolkit.telemetry.firstShutdownPing.enabled': false,
+  'toolkit.telemetry.updatePing.enabled': false,
+  'toolkit.telemetry.bhrPing.enabled': false,
+  'datareporting.usage.uploadEnabled': false,
+  'app.shield.optoutstudies.enabled': false,
+  'app.normandy.enabled': false,
+  'app.update.auto': false,
+  'app.update.url': '',
+  'network.captive-portal-service.enabled': false,
+  'network.connectivity-service.enabled': false,
+  'captivedetect.canonicalURL': '',
+  'services.settings.server': '',
+  'extensions.blocklist.enabled': false,
+  'extensions.systemAddon.update.enabled': false,
+  'browser.safebrowsing.update.enabled': false,
+  'browser.safebrowsing.downloads.remote.enabled': false,
+  'browser.region.update.enabled': false,
+  'browser.region.network.url': '',
+  'browser.search.geoSpecificDefaults': false,
+  'browser.topsites.contile.enabled': false,
+  'browser.newtabpage.activity-stream.feeds.topsites': false,
+  'browser.discovery.enabled': false,
+  'messaging-system.rsexperimentloader.enabled': false,
+  'geo.provider.network.url': '',
+  'dom.push.enabled': false,
+  'dom.push.connection.enabled': false,
+  'dom.push.serverURL': '',
+  'identity.fxaccounts.enabled': false,
+  'network.trr.mode': 5,
+  'network.dns.disablePrefetch': true,
+  'network.prefetch-next': false,
+  'network.predictor.enabled': false,
+  'media.gmp-manager.url': '',
+  'media.gmp-gmpopenh264.enabled': false,
+  'media.gmp-widevinecdm.enabled': false,
+  'security.OCSP.enabled': 0,
+  'security.remote_settings.crlite_filters.enabled': false,
+  'network.proxy.type': 1,
+  'network.proxy.http': '127.0.0.1',
+  'network.proxy.http_port': trap,
+  'network.proxy.share_proxy_settings': true,
+  'network.proxy.socks_remote_dns': true,
+  // The first run's pages and dialogs.
+  'browser.aboutwelcome.enabled': false,
+  'datareporting.policy.firstRunURL': '',
+  'browser.startup.homepage_override.mstone': 'ignore',
+});
+
+// Starts Debian's Firefox ESR (FIREFOX, else firefox-esr or firefox on PATH)
+// through WebDriver BiDi on the display that DISPLAY names: headless, it gets no WebGL on a machine without a GPU. Its
+// profile and home are a fresh folder in the temporary folder, removed on
+// close; its requests for any host other than this one go to a trap
+// (firefoxPrefs), and strays lists them: "METHOD URL".
+export async function launchFirefox() {
+  if (!process.env.DISPLAY) throw new Error('Firefox needs DISPLAY set');
+  const strays = [];
+  const trap = createServer((req, res) => {
+    strays.push(`${req.method} ${req.url}`);
+    res.writeHead(403).end();
+  });
+  trap.on('connect', (req, socket) => {
+    strays.push(`CONNECT ${req.url}`);
+    socket.destroy();
+  });
+  await new Promise(ok => trap.listen(0, '127.0.0.1', ok));
+  const root = mkdtempSync(join(tmpdir(), 'tumbrix-firefox-'));
+  const profile = join(root, 'profile'), home = join(root, 'home');
+  mkdirSync(profile);
+  mkdirSync(home);
+  const env = {
+    ...process.env, HOME: home, XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'),
+    XDG_STATE_HOME: join(home, 'state'), MOZ_CRASHREPORTER_DISABLE: '1',
+  };
+  delete env.WAYLAND_DISPLAY;
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      protocol: 'webDriverBiDi',
+      executablePath: process.env.FIREFOX || onPath('firefox-esr', 'firefox'),
+      headless: false,
+      args: ['--no-remote'],
+      env,
+      userDataDir: profile,
+      extraPrefsFirefox: firefoxPrefs(trap.address().port),
+      defaultViewport: null,
+      protocolTimeout: 60000,
+    });
+  } catch (e) {
+    trap.close();
+    rmSync(root, {recursive: true, force: true});
+    throw e;
+  }
+  const close = async () => {
+    try {
+      await browser.close();
+    } finally {
+      await new Promise(ok => trap.close(ok));
+      rmSync(root, {recursive: true, force: true});
+    }
+  };
+  return {browser, close, strays};
+}
+
+// The engines the browser tests run in, by name.
+export const launchers = {chromium: launchChromium, firefox: launchFirefox};
+
 // The viewport the tests open the page in unless told otherwise: wide and
 // just high enough that the table shows at its drawing buffer's own size,
 // 500 by 500 CSS pixels.
@@ -136,14 +270,42 @@ export async function openPage(browser, url, {
 }
 
 // Where the table is on the page, in CSS pixels, and a drawing-buffer pixel's
-// centre there: buffer pixel (x, y) counts from the top left, 500 across.
+// centre there: buffer pixel (x, y) counts from the top left, 500 across;
+// reach(x, y), the buffer pixel nearest (x, y) that at() can point at.
+// WebDriver BiDi rounds a pointer's position to whole CSS pixels, so there
+// at(x, y) is the whole CSS pixel nearest the centre that the page's glue
+// takes for buffer pixel (x, y), and fails where the table is shown too
+// small for one to exist.
 export async function tableBox(page) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return {x: r.x, y: r.y, width: r.width, height: r.height};
   });
-  box.at = (x, y) => [box.x + (x + 0.5) * box.width / 500,
-                      box.y + (y + 0.5) * box.height / 500];
+  const centre = (start, size, p) => start + (p + 0.5) * size / 500;
+  const whole = (start, size, p) => {
+    // As the glue takes a position: (clientX - left) * (width / shown).
+    const takes = c => Math.floor((c - start) * (500 / size)) === p;
+    const c = Math.round(centre(start, size, p));
+    const near = [c, c - 1, c + 1].filter(takes)
+        .sort((a, b) => Math.abs(a - centre(start, size, p)) -
+                        Math.abs(b - centre(start, size, p)));
+    if (!near.length) {
+      throw new Error(`no whole CSS pixel falls in buffer pixel ${p} of a ` +
+                      `table shown ${size} px wide`);
+    }
+    return near[0];
+  };
+  // The buffer pixel that the whole CSS pixel nearest p's centre lands on.
+  const landed = (start, size, p) => Math.floor(
+      (Math.round(centre(start, size, p)) - start) * (500 / size));
+  if (page.browser().protocol === 'webDriverBiDi') {
+    box.at = (x, y) => [whole(box.x, box.width, x), whole(box.y, box.height, y)];
+    box.reach = (x, y) => [landed(box.x, box.width, x),
+                           landed(box.y, box.height, y)];
+  } else {
+    box.at = (x, y) => [centre(box.x, box.width, x), centre(box.y, box.height, y)];
+    box.reach = (x, y) => [x, y];
+  }
   return box;
 }
 
@@ -196,8 +358,9 @@ export function traceRest(trace, [x0, y0], [x1, y1]) {
 }
 
 // The main thread's task time so far, in seconds, through a CDP session;
-// read() gives it.
+// read() gives it. Null in a browser without the DevTools protocol.
 export async function taskTime(page) {
+  if (page.browser().protocol !== 'cdp') return null;
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
   return {
