@@ -61,8 +61,8 @@ case $mode in
     quietly "$log" ctest --preset web
     # Every test's whole output, failing or not, is in CTest's own log.
     out=build/web/Testing/Temporary/LastTest.log
-    # Each browser's checks: "web in Chromium 156.0.1: 25 passed, 0 failed".
-    checks=$(sed -n 's/^web in \([A-Za-z]*\) [^:]*: \([0-9]*\) passed, 0 failed.*$/\2 in \1/p' \
+    # Each browser's checks: "web: 25 passed, 0 failed in Chromium 156.0".
+    checks=$(sed -n 's/^web: \([0-9]*\) passed, 0 failed in \([A-Za-z]*\) .*$/\1 in \2/p' \
       "$out" | sort -k 3 | sed -e ':a' -e 'N;s/\n/ and /;ta')
     # CTest's tests, from the JUnit file the preset writes.
     tests=$(grep -c '<testcase ' build/web/junit.xml)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Plays the browser build in headless Chromium or in Firefox on a display,
-// served from 127.0.0.1 by web/serve.mjs, and checks what a player sees and what the page does: the
+// Plays the browser build in headless Chromium, served from 127.0.0.1 by
+// web/serve.mjs, and checks what a player sees and what the page does: the
 // page at every size from a phone to a wide window, the pixels of the first
 // frame, aiming and shooting with a mouse, a finger and a pen, where shots
 // end, the page's work at rest and while hidden, a wall clock that steps,
@@ -17,12 +17,12 @@
 // generous deadline; no check depends on speed.
 //
 // Usage: node browser_test.mjs SITE_DIR NATIVE_TRACE [chromium|firefox]
-//        (prints "web in BROWSER VERSION: N passed, M failed", and how many
-//        checks it left to Chromium)
-// WEB_TESTS, a regular expression, picks tests by name. A check that needs
-// what only Chromium offers (its DevTools protocol) says so, and why, in
-// its entry's chromiumOnly; Firefox, driven through WebDriver BiDi, skips
-// it.
+//        (prints "web: N passed, M failed in BROWSER VERSION", and how
+//        many checks it left to Chromium)
+// WEB_TESTS, a regular expression, picks tests by name. The same checks
+// play in Firefox (on the display DISPLAY names), driven through WebDriver
+// BiDi; a check that needs what only Chromium offers (its DevTools protocol)
+// says so, and why, in its entry's chromiumOnly, and Firefox skips it.
 
 import {execFileSync} from 'node:child_process';
 import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -37,7 +37,8 @@ import {
 
 const [siteArg, trace, engine = 'chromium'] = commandLine(
     'usage: node browser_test.mjs SITE_DIR NATIVE_TRACE [chromium|firefox]',
-    {min: 2, max: 3, valid: a => a.length < 3 || Object.hasOwn(launchers, a[2])});
+    {min: 2, max: 3,
+     valid: a => a.length < 3 || Object.hasOwn(launchers, a[2])});
 const site = resolve(siteArg);
 const inChromium = engine === 'chromium';
 
@@ -416,8 +417,9 @@ async function setHidden(g, hidden) {
   if (inChromium) {
     const cdp = await g.page.createCDPSession();
     const {windowId} = await cdp.send('Browser.getWindowForTarget');
+    const windowState = hidden ? 'minimized' : 'normal';
     await cdp.send('Browser.setWindowBounds',
-                   {windowId, bounds: {windowState: hidden ? 'minimized' : 'normal'}});
+                   {windowId, bounds: {windowState}});
     await cdp.detach();
   } else if (hidden) {
     g.cover = await g.page.browser().newPage();
@@ -959,6 +961,6 @@ console.log(`  measured: the balls rested at most ${worstOff.toExponential(2)}` 
 
 await close();
 server.close();
-console.log(`web in ${browserName}: ${passed} passed, ${failed} failed` +
-            (left ? `, ${left} left to Chromium` : ''));
+console.log(`web: ${passed} passed, ${failed} failed in ${browserName}` +
+            (left ? ` (${left} left to Chromium)` : ''));
 process.exit(failed ? 1 : 0);

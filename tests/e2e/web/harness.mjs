@@ -170,10 +170,11 @@ const firefoxPrefs = trap => ({
 });
 
 // Starts Debian's Firefox ESR (FIREFOX, else firefox-esr or firefox on PATH)
-// through WebDriver BiDi on the display that DISPLAY names: headless, it gets no WebGL on a machine without a GPU. Its
-// profile and home are a fresh folder in the temporary folder, removed on
-// close; its requests for any host other than this one go to a trap
-// (firefoxPrefs), and strays lists them: "METHOD URL".
+// through WebDriver BiDi on the display that DISPLAY names: headless, it
+// gets no WebGL on a machine without a GPU. Its profile, home and temporary
+// files are in a fresh folder in the temporary folder, removed on close;
+// its requests for any host other than this one go to a trap (firefoxPrefs),
+// and strays lists them: "METHOD URL".
 export async function launchFirefox() {
   if (!process.env.DISPLAY) throw new Error('Firefox needs DISPLAY set');
   const strays = [];
@@ -188,12 +189,12 @@ export async function launchFirefox() {
   await new Promise(ok => trap.listen(0, '127.0.0.1', ok));
   const root = mkdtempSync(join(tmpdir(), 'tumbrix-firefox-'));
   const profile = join(root, 'profile'), home = join(root, 'home');
-  mkdirSync(profile);
-  mkdirSync(home);
+  for (const dir of [profile, home, join(root, 'tmp')]) mkdirSync(dir);
   const env = {
-    ...process.env, HOME: home, XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'),
-    XDG_STATE_HOME: join(home, 'state'), MOZ_CRASHREPORTER_DISABLE: '1',
+    ...process.env, HOME: home, TMPDIR: join(root, 'tmp'),
+    XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'), XDG_STATE_HOME: join(home, 'state'),
+    MOZ_CRASHREPORTER_DISABLE: '1',
   };
   delete env.WAYLAND_DISPLAY;
   let browser;
@@ -270,41 +271,36 @@ export async function openPage(browser, url, {
 }
 
 // Where the table is on the page, in CSS pixels, and a drawing-buffer pixel's
-// centre there: buffer pixel (x, y) counts from the top left, 500 across;
-// reach(x, y), the buffer pixel nearest (x, y) that at() can point at.
+// centre there: buffer pixel (x, y) counts from the top left, 500 across.
 // WebDriver BiDi rounds a pointer's position to whole CSS pixels, so there
 // at(x, y) is the whole CSS pixel nearest the centre that the page's glue
-// takes for buffer pixel (x, y), and fails where the table is shown too
-// small for one to exist.
+// takes for buffer pixel (x, y), where the table is shown large enough for
+// one to exist, else the nearest; reach(x, y) is the buffer pixel that
+// at(x, y) lands on ((x, y) itself in Chromium).
 export async function tableBox(page) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return {x: r.x, y: r.y, width: r.width, height: r.height};
   });
   const centre = (start, size, p) => start + (p + 0.5) * size / 500;
+  // As the glue takes a position: (clientX - left) * (width / shown).
+  const landed = (start, size, c) => Math.floor((c - start) * (500 / size));
   const whole = (start, size, p) => {
-    // As the glue takes a position: (clientX - left) * (width / shown).
-    const takes = c => Math.floor((c - start) * (500 / size)) === p;
     const c = Math.round(centre(start, size, p));
-    const near = [c, c - 1, c + 1].filter(takes)
+    const near = [c, c - 1, c + 1].filter(k => landed(start, size, k) === p)
         .sort((a, b) => Math.abs(a - centre(start, size, p)) -
                         Math.abs(b - centre(start, size, p)));
-    if (!near.length) {
-      throw new Error(`no whole CSS pixel falls in buffer pixel ${p} of a ` +
-                      `table shown ${size} px wide`);
-    }
-    return near[0];
+    return near.length ? near[0] : c;
   };
-  // The buffer pixel that the whole CSS pixel nearest p's centre lands on.
-  const landed = (start, size, p) => Math.floor(
-      (Math.round(centre(start, size, p)) - start) * (500 / size));
+  const axes = [[box.x, box.width], [box.y, box.height]];
   if (page.browser().protocol === 'webDriverBiDi') {
-    box.at = (x, y) => [whole(box.x, box.width, x), whole(box.y, box.height, y)];
-    box.reach = (x, y) => [landed(box.x, box.width, x),
-                           landed(box.y, box.height, y)];
+    box.at = (...p) => axes.map(([start, size], i) => whole(start, size, p[i]));
+    box.reach = (...p) => box.at(...p).map(
+        (c, i) => landed(axes[i][0], axes[i][1], c));
   } else {
-    box.at = (x, y) => [centre(box.x, box.width, x), centre(box.y, box.height, y)];
-    box.reach = (x, y) => [x, y];
+    box.at = (...p) =>
+        axes.map(([start, size], i) => centre(start, size, p[i]));
+    box.reach = (...p) => p;
   }
   return box;
 }
