@@ -170,8 +170,11 @@ async function restsAsTraced(g, from, to, what) {
   return {rest, want};
 }
 
-// A CDP session's touch screen: fingers as lists of [id, buffer pixel].
+// A CDP session's touch screen: fingers as lists of [id, buffer pixel]. In
+// Firefox, WebDriver BiDi's fingers (puppeteer's touch screen), one action
+// a finger, which cannot cancel.
 async function touchScreen(g) {
+  if (!inChromium) return bidiTouchScreen(g);
   const cdp = await g.page.createCDPSession();
   const points = fingers => fingers.map(
       ([id, p]) => ({id, ...Object.fromEntries(
@@ -185,6 +188,33 @@ async function touchScreen(g) {
     end: (fingers = []) => send('touchEnd', fingers),
     cancel: () => send('touchCancel'),
     detach: () => cdp.detach(),
+  };
+}
+
+function bidiTouchScreen(g) {
+  const down = new Map();  // id: the finger's handle
+  const at = p => g.box.at(...p);
+  return {
+    // Presses the fingers given that are not down yet.
+    start: async fingers => {
+      for (const [id, p] of fingers) {
+        if (down.has(id)) continue;
+        down.set(id, await g.page.touchscreen.touchStart(...at(p)));
+      }
+    },
+    move: async fingers => {
+      for (const [id, p] of fingers) await down.get(id).move(...at(p));
+    },
+    end: async (fingers = [...down.keys()].map(id => [id])) => {
+      for (const [id] of fingers) {
+        await down.get(id).end();
+        down.delete(id);
+      }
+    },
+    cancel: () => {
+      throw new Error('WebDriver BiDi cannot cancel a touch');
+    },
+    detach: async () => {},
   };
 }
 
@@ -540,8 +570,10 @@ test('q ends the game: no ticks, input ignored, the ended state shown',
   await g.page.close();
 });
 
-// The accessibility tree's node for a selector: its role and name.
+// The accessibility tree's node for a selector: its role and name. Null in
+// Firefox: the tree comes through the DevTools protocol.
 async function accessible(g, selector) {
+  if (!inChromium) return null;
   const node = await g.page.accessibility.snapshot(
       {root: await g.page.$(selector), interestingOnly: false});
   return {role: node?.role, name: node?.name};
@@ -555,15 +587,16 @@ async function playAgain(g, how, what = how) {
   await g.page.keyboard.press('q');
   await until(`${what}: the ended state`, () => ended(g));
   const button = await accessible(g, '#play-again');
-  check(button.role === 'button' && button.name === 'Play again',
-        `${what}: the button is ${button.role} "${button.name}"`);
+  check(!button || button.role === 'button' && button.name === 'Play again',
+        `${what}: the button is ${button?.role} "${button?.name}"`);
   const focused = await g.page.evaluate(() => document.activeElement.id);
   check(focused === 'play-again', `${what}: the focus is on "${focused}"`);
   const reloaded = g.page.waitForNavigation({waitUntil: 'load'});
   if (how === 'click') {
     await g.page.click('#play-again');
   } else {
-    await g.page.keyboard.press(how);
+    // WebDriver BiDi knows the space bar by its character alone.
+    await g.page.keyboard.press(how === 'Space' ? ' ' : how);
   }
   await reloaded;
   await until(`${what}: the new game's first frame`, () => g.page.evaluate(
@@ -603,7 +636,7 @@ test('the table has an accessible name, and the page a description',
       () => document.querySelector('meta[name="description"]')?.content);
   check(/table game/.test(description ?? ''), `description "${description}"`);
   await g.page.close();
-});
+}, {chromiumOnly: 'the accessibility tree, through the DevTools protocol'});
 
 test('the right and middle buttons shoot nothing and open no menu',
      async () => {
@@ -638,8 +671,10 @@ test('on a phone a finger aims and shoots, and the page neither scrolls ' +
   const touch = await touchScreen(g);
   // Up the table by 80 CSS pixels, in steps.
   const up = Math.round(80 * 500 / g.box.width);
-  const to = [cueCentre[0], cueCentre[1] - up];
-  await touch.start([[0, cueCentre]]);
+  // Where a finger can be (in Firefox, whole CSS pixels).
+  const from = g.box.reach(...cueCentre);
+  const to = g.box.reach(cueCentre[0], cueCentre[1] - up);
+  await touch.start([[0, from]]);
   for (let k = 1; k <= 5; k++) {
     await touch.move([[0, [cueCentre[0], cueCentre[1] - Math.round(up * k / 5)]]]);
   }
@@ -649,19 +684,19 @@ test('on a phone a finger aims and shoots, and the page neither scrolls ' +
   await touch.end();
   check(await g.page.evaluate(() => [...pointerTypes].join()) === 'touch',
         'not a touch');
-  await restsAsTraced(g, cueCentre, to, 'the finger\'s shot');
+  await restsAsTraced(g, from, to, 'the finger\'s shot');
   check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
   await touch.detach();
   await g.page.close();
-}, {chromiumOnly: 'fingers through the DevTools protocol'});
+});
 
 test('a second finger during a drag changes nothing, nor one that presses ' +
      'while it stays', async () => {
   const g = await open({viewport: phone});
   const view = await viewState(g);
   const touch = await touchScreen(g);
-  const to = [75, 425];
-  await touch.start([[0, cueCentre]]);
+  const from = g.box.reach(...cueCentre), to = g.box.reach(75, 425);
+  await touch.start([[0, from]]);
   await touch.move([[0, [100, 400]]]);
   await touch.start([[0, [100, 400]], [1, [400, 100]]]);
   await touch.move([[0, [90, 410]], [1, [300, 250]]]);
@@ -677,11 +712,11 @@ test('a second finger during a drag changes nothing, nor one that presses ' +
   await touch.start([[1, [450, 50]], [2, [300, 300]]]);
   await touch.move([[1, [450, 50]], [2, [350, 200]]]);
   await touch.end();
-  await restsAsTraced(g, cueCentre, to, 'the first finger\'s shot');
+  await restsAsTraced(g, from, to, 'the first finger\'s shot');
   check(await viewState(g) === view, `scrolled or zoomed: ${await viewState(g)}`);
   await touch.detach();
   await g.page.close();
-}, {chromiumOnly: 'fingers through the DevTools protocol'});
+});
 
 test('a pen aims and shoots as a finger does', async () => {
   const g = await open({viewport: {...defaultViewport, hasTouch: true}});
@@ -743,9 +778,15 @@ test('a cancelled touch ends its drag without a shot, and the balls go on',
 
 test('without WebGL a message stands in place of the table; no error, ' +
      'no ticks', async () => {
-  for (const flags of [['--disable-webgl'],
-                       ['--disable-gpu', '--disable-software-rasterizer']]) {
-    const b = await otherBrowser({extraArgs: flags});
+  // WebGL turned off (in Firefox by its preference), and no GPU nor
+  // software rasteriser (Chromium only).
+  const ways = [
+    {extraArgs: ['--disable-webgl'], prefs: {'webgl.disabled': true}},
+    {extraArgs: ['--disable-gpu', '--disable-software-rasterizer']},
+  ];
+  for (const way of ways.filter(w => inChromium || w.prefs)) {
+    const flags = inChromium ? way.extraArgs : JSON.stringify(way.prefs);
+    const b = await otherBrowser(way);
     const errors = watch.pageErrors.length;
     const g = await open({inBrowser: b, noGame: true});
     const shown = await until('the message', () => g.page.evaluate(() => {
@@ -772,7 +813,7 @@ test('without WebGL a message stands in place of the table; no error, ' +
     check(watch.pageErrors.length === errors,
           `page errors: ${watch.pageErrors.slice(errors)}`);
   }
-}, {chromiumOnly: 'WebGL turned off by Chromium\'s command-line flags'});
+});
 
 test('without JavaScript a message stands in place of the table', async () => {
   const g = await open({noGame: true, javaScript: false});

@@ -132,7 +132,8 @@ const firefoxPrefs = trap => ({
   'network.captive-portal-service.enabled': false,
   'network.connectivity-service.enabled': false,
   'captivedetect.canonicalURL': '',
-  'services.settings.server': '',
+  // Honoured with MOZ_REMOTE_SETTINGS_DEVTOOLS set (launchFirefox).
+  'services.settings.server': 'data:,#remote-settings-dummy/v1',
   'extensions.blocklist.enabled': false,
   'extensions.systemAddon.update.enabled': false,
   'browser.safebrowsing.update.enabled': false,
@@ -161,7 +162,8 @@ const firefoxPrefs = trap => ({
   'network.proxy.type': 1,
   'network.proxy.http': '127.0.0.1',
   'network.proxy.http_port': trap,
-  'network.proxy.share_proxy_settings': true,
+  'network.proxy.ssl': '127.0.0.1',
+  'network.proxy.ssl_port': trap,
   'network.proxy.socks_remote_dns': true,
   // The first run's pages and dialogs.
   'browser.aboutwelcome.enabled': false,
@@ -174,8 +176,8 @@ const firefoxPrefs = trap => ({
 // gets no WebGL on a machine without a GPU. Its profile, home and temporary
 // files are in a fresh folder in the temporary folder, removed on close;
 // its requests for any host other than this one go to a trap (firefoxPrefs),
-// and strays lists them: "METHOD URL".
-export async function launchFirefox() {
+// and strays lists them: "METHOD URL". prefs are set in its profile as well.
+export async function launchFirefox({prefs = {}} = {}) {
   if (!process.env.DISPLAY) throw new Error('Firefox needs DISPLAY set');
   const strays = [];
   const trap = createServer((req, res) => {
@@ -194,7 +196,7 @@ export async function launchFirefox() {
     ...process.env, HOME: home, TMPDIR: join(root, 'tmp'),
     XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'),
     XDG_DATA_HOME: join(home, 'data'), XDG_STATE_HOME: join(home, 'state'),
-    MOZ_CRASHREPORTER_DISABLE: '1',
+    MOZ_CRASHREPORTER_DISABLE: '1', MOZ_REMOTE_SETTINGS_DEVTOOLS: '1',
   };
   delete env.WAYLAND_DISPLAY;
   let browser;
@@ -207,7 +209,7 @@ export async function launchFirefox() {
       args: ['--no-remote'],
       env,
       userDataDir: profile,
-      extraPrefsFirefox: firefoxPrefs(trap.address().port),
+      extraPrefsFirefox: {...firefoxPrefs(trap.address().port), ...prefs},
       defaultViewport: null,
       protocolTimeout: 60000,
     });
