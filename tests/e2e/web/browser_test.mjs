@@ -816,7 +816,11 @@ test('without WebGL a message stands in place of the table; no error, ' +
 });
 
 test('without JavaScript a message stands in place of the table', async () => {
-  const g = await open({noGame: true, javaScript: false});
+  // In Firefox a browser with JavaScript off: its WebDriver BiDi cannot
+  // turn it off for one page.
+  const g = inChromium ? await open({noGame: true, javaScript: false}) :
+      await open({noGame: true, inBrowser: await otherBrowser(
+          {prefs: {'javascript.enabled': false}})});
   const p = await g.page.evaluate(() => {
     const m = document.getElementById('no-script');
     const r = m?.getBoundingClientRect();
@@ -831,8 +835,7 @@ test('without JavaScript a message stands in place of the table', async () => {
   check(p.inTable, 'the message is not in the table\'s place');
   check(!p.canvas && !p.help, 'the table or how to play shows');
   await g.page.close();
-}, {chromiumOnly: 'JavaScript turned off for a page, which this Firefox\'s ' +
-                  'WebDriver BiDi cannot'});
+});
 
 test('installable: a manifest with names, start, icons at 192 and 512, ' +
      'standalone, a theme colour', async () => {
