@@ -222,7 +222,10 @@ export async function launchFirefox({prefs = {}} = {}) {
     try {
       await browser.close();
     } finally {
-      await new Promise(ok => trap.close(ok));
+      await new Promise(ok => {
+        trap.close(ok);
+        trap.closeAllConnections();
+      });
       rmSync(root, {recursive: true, force: true});
     }
   };
