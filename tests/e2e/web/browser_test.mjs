@@ -327,9 +327,11 @@ test('at any size a drag aims exactly and shoots from where it was released',
     await g.page.mouse.down();
     await moveTo(g, end, 6);
     await sleep(100);
-    // Firefox, showing the table smaller than its buffer, blends the thin
-    // line's tip into the green: there the ending alone checks the drag.
-    if (inChromium || g.box.width >= 500) await checkAim(g, end, `at ${s.name}`);
+    // Firefox, showing the table on fewer device pixels than its buffer's,
+    // blends the thin line's tip into the green: there the ending alone
+    // checks the drag.
+    const shown = g.box.width * (s.viewport.deviceScaleFactor ?? 1);
+    if (inChromium || shown >= 500) await checkAim(g, end, `at ${s.name}`);
     await moveTo(g, release, 3);
     await g.page.mouse.up();
     await restsAsTraced(g, press, release, `at ${s.name}`);
