@@ -638,7 +638,7 @@ test('the table has an accessible name, and the page a description',
       () => document.querySelector('meta[name="description"]')?.content);
   check(/table game/.test(description ?? ''), `description "${description}"`);
   await g.page.close();
-}, {chromiumOnly: 'the accessibility tree, through the DevTools protocol'});
+}, {chromiumOnly: 'the accessibility tree, from the DevTools protocol'});
 
 test('the right and middle buttons shoot nothing and open no menu',
      async () => {
@@ -739,7 +739,7 @@ test('a pen aims and shoots as a finger does', async () => {
   await restsAsTraced(g, cueCentre, to, 'the pen\'s shot');
   await cdp.detach();
   await g.page.close();
-}, {chromiumOnly: 'a pen through the DevTools protocol'});
+}, {chromiumOnly: 'a pen, which Firefox\'s WebDriver BiDi cannot drive yet'});
 
 test('a cancelled touch ends its drag without a shot, and the balls go on',
      async () => {
@@ -776,7 +776,7 @@ test('a cancelled touch ends its drag without a shot, and the balls go on',
         'the next drag shot nothing');
   await touch.detach();
   await g.page.close();
-}, {chromiumOnly: 'a touch cancelled through the DevTools protocol'});
+}, {chromiumOnly: 'a cancelled touch: WebDriver BiDi cannot cancel one'});
 
 test('without WebGL a message stands in place of the table; no error, ' +
      'no ticks', async () => {
