@@ -22,7 +22,8 @@ extern point2 cur_mouse;
 /// The white cue ball and the red object ball.
 extern Ball ball;
 extern Ball ball2;
-/// Shot speed, in table units per millisecond, per window pixel of drag.
+/// Shot speed, in table units per millisecond, per pixel of drag in the
+// table's pixel space.
 extern const double vel_f;
 /// The table's pixel space, where input comes: window_width by
 /// window_height pixels, whatever the window's size (the window's at start).

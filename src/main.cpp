@@ -18,7 +18,8 @@
 #include "view.h"
 #include "window_system.h"
 
-// Shot speed, in table units per millisecond, per window pixel of drag.
+// Shot speed, in table units per millisecond, per pixel of drag in the
+// table's pixel space.
 const double vel_f = 0.004;
 
 // The table's pixel space, where the game takes its input: the window's
@@ -37,8 +38,8 @@ const color margin_grey(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f);
 
 // The world, built before main and so before GLUT.
 bb2 bb(table_min, table_min, table_size, table_size);
-point2 mouse_down;  // press position in pixels; the origin means no drag
-point2 cur_mouse;   // latest pointer position of the drag, in pixels
+point2 mouse_down;  // press position in table pixels; the origin: no drag
+point2 cur_mouse;   // latest pointer position of the drag, in table pixels
 Ball ball(point2(-50, -50), color(1, 1, 1));
 Ball ball2(point2(), color(1, 0, 0));
 int ticked_ms = 0;
@@ -48,7 +49,8 @@ TableView view(window_width, window_height);
 FramePacer frames(0);
 bool frame_timer_armed = false;
 
-// Maps a window pixel position (origin at the lower left) to table units.
+// Maps a position in the table's pixel space (origin at the lower left) to
+// table units.
 point2 win2obj(const point2& p) {
   const float x =
       p.x() / static_cast<float>(window_width) * table_size + table_min;

@@ -100,8 +100,9 @@ struct WorldSnapshot {
 
   /// Returns the world as it stands.
   static WorldSnapshot take() {
-    return WorldSnapshot{peek(ball), peek(ball2), mouse_down, cur_mouse,
-                         ticked_ms,  view,        frames,     frame_timer_armed};
+    return WorldSnapshot{peek(ball), peek(ball2),      mouse_down,
+                         cur_mouse,  ticked_ms,        view,
+                         frames,     frame_timer_armed};
   }
   /// Puts the world back as it was when taken.
   void restore() const {
