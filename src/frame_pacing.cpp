@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "frame_pacing.h"
 
+#include <algorithm>
 #include <cmath>
 
+// Below one refresh a second (which no display has) the period is a
+// second's, so that it stays within the counter.
 FramePacer::FramePacer(double hz)
-    : _period_us(hz > 0 ? static_cast<std::uint32_t>(std::lround(1e6 / hz))
+    : _period_us(hz > 0 ? static_cast<std::uint32_t>(
+                              std::lround(1e6 / std::max(hz, 1.0)))
                         : 0) {}
 
 std::int64_t FramePacer::until_due_us(int ms) const {
