@@ -12,12 +12,18 @@
 // and one with both at rest, an idle call that finds the clock where the
 // last one left it and one that finds it 16 ms on (16 ticks to make up), a
 // frame and a bare frame (clear and swap), and the heap allocations made
-// during ticks, idle calls and frames; then the ratios.
+// during ticks, idle calls and frames; then the ratios. Last, the game in
+// GLUT's own main loop while a ball moves, on a display that holds swaps to
+// a 60 Hz refresh and on one whose swaps never wait (the X server's own):
+// its frames a second and the processor time it takes, as a share of a
+// core.
 
 #include <GL/freeglut.h>  // glutMainLoopEvent, to map the window
+#include <GL/glx.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -28,6 +34,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ball.h"
@@ -108,6 +115,30 @@ void operator delete(void* p) noexcept { __libc_free(p); }
 void operator delete[](void* p) noexcept { __libc_free(p); }
 void operator delete(void* p, size_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+
+// ---- The display ------------------------------------------------------------
+// glXSwapBuffers, which GLUT's swap calls, is interposed as well: it counts
+// the swaps and, while hold_swaps is set, waits after each for the next
+// boundary of a 60 Hz refresh on the steady clock, as a driver that holds
+// swaps to the display's refresh does.
+
+namespace {
+bool hold_swaps = false;
+long swaps = 0;
+}  // namespace
+
+extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
+  static const auto real = reinterpret_cast<void (*)(Display*, GLXDrawable)>(
+      dlsym(RTLD_NEXT, "glXSwapBuffers"));
+  real(dpy, drawable);
+  ++swaps;
+  if (!hold_swaps) return;
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::nanoseconds(1000000000 / 60);
+  const auto since = Clock::now().time_since_epoch();
+  std::this_thread::sleep_until(
+      Clock::time_point((since / period + 1) * period));
+}
 
 // ---- The clock --------------------------------------------------------------
 // GLUT's clock, as the game reads it, is interposed here too: the benchmarks
@@ -285,6 +316,78 @@ Allocations CountDuring(long times, F f) {
   return {all_allocations.load(), own_allocations.load()};
 }
 
+// ---- The game in GLUT's main loop -----------------------------------------
+
+double ProcessCpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Motion {
+  double frames_per_second, core_share;
+};
+
+// Both balls moving: they slide for about four seconds, off the walls and
+// into each other.
+void StartAShot() {
+  catch_up();
+  ball = Ball(point2(-50, -50), color(1, 1, 1));
+  ball2 = Ball(point2(30, 20), color(1, 0, 0));
+  ball.set_velocity(vec2(0.8f, 0.1f));
+  ball2.set_velocity(vec2(-0.1f, 0.8f));
+  glutIdleFunc(idle);
+}
+
+// What one stretch of the main loop came to, and where the next begins.
+Motion measured[2];
+long swaps_at = 0;
+double cpu_at = 0;
+std::chrono::steady_clock::time_point wall_at;
+
+// Ends the stretch under way: its frames and processor time.
+Motion EndStretch() {
+  const auto now = std::chrono::steady_clock::now();
+  const double wall = std::chrono::duration<double>(now - wall_at).count();
+  const double cpu = ProcessCpuSeconds();
+  if (!ball.active() && !ball2.active())
+    std::fprintf(stderr, "bench: the balls came to rest early\n");
+  const Motion m{static_cast<double>(swaps - swaps_at) / wall,
+                 (cpu - cpu_at) / wall};
+  swaps_at = swaps;
+  cpu_at = cpu;
+  wall_at = now;
+  return m;
+}
+
+// Runs GLUT's own main loop (which returns only once, so both stretches are
+// in one run) for `seconds` on a display that holds swaps, then as long on
+// one whose swaps never wait, a fresh shot moving in each.
+void WhileABallMoves(unsigned ms) {
+  static const auto real_main_loop =
+      reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glutMainLoop"));
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  hold_swaps = true;
+  StartAShot();
+  EndStretch();
+  glutTimerFunc(
+      ms,
+      [](int) {
+        measured[0] = EndStretch();
+        hold_swaps = false;
+        StartAShot();
+      },
+      0);
+  glutTimerFunc(
+      2 * ms,
+      [](int) {
+        measured[1] = EndStretch();
+        glutLeaveMainLoop();
+      },
+      0);
+  real_main_loop();
+}
+
 // The benchmark's command line, as main received it.
 std::vector<std::string> command_line;
 
@@ -381,5 +484,19 @@ extern "C" void glutMainLoop() {
               frames.own);
   std::printf("  counter check:        %ld (%ld own), expected 1 (1 own)\n",
               probe.all, probe.own);
+
+  WhileABallMoves(2000);
+  const Motion held = measured[0], unheld = measured[1];
+  std::printf("while a ball moves, 2 s in GLUT's main loop\n");
+  std::printf(
+      "  a display that holds swaps to 60 Hz:  %.1f frames a second, "
+      "%.1f %% of a core\n",
+      held.frames_per_second, 100 * held.core_share);
+  std::printf(
+      "  a display whose swaps never wait:     %.1f frames a second, "
+      "%.1f %% of a core\n",
+      unheld.frames_per_second, 100 * unheld.core_share);
+  std::printf("  processor time, never waits / holds swaps  %.2f\n",
+              unheld.core_share / held.core_share);
   std::exit(0);
 }

@@ -21,7 +21,7 @@ if (($#)); then
 fi
 
 packages=(g++ cmake make freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev
-          libgl1-mesa-dri libx11-dev)
+          libgl1-mesa-dri libx11-dev libxrandr-dev)
 case $group in
   run) ;;
   test) packages+=(libgtest-dev xvfb libxtst-dev clang libclang-rt-14-dev

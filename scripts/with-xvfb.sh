@@ -3,7 +3,7 @@
 # Runs a command against a private Xvfb on a free display, then stops it.
 set -euo pipefail
 usage="usage: scripts/with-xvfb.sh [--help] [--] COMMAND [ARGS...]
-Starts a private Xvfb (1024x768, 24 bits) on a free display, runs COMMAND
+Starts a private Xvfb (1280x1024, 24 bits) on a free display, runs COMMAND
 with DISPLAY set to it and Mesa's software renderer, stops Xvfb and exits
 with COMMAND's status."
 # shellcheck source=scripts/lib.sh
@@ -20,7 +20,7 @@ esac
 use_build_tmpdir
 fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
   3>"$fifo_dir/display" >"$fifo_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 cleanup() {

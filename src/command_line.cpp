@@ -6,13 +6,16 @@
 namespace {
 
 const char kSynopsis[] =
-    "usage: tumbrix [-display DISPLAY] [-iconic] [-direct] [-sync] "
-    "[-gldebug]\n";
+    "usage: tumbrix [-display DISPLAY] [-geometry WxH+X+Y] [-iconic] "
+    "[-direct] [-sync] [-gldebug]\n";
 
 const char kUsage[] =
     "       tumbrix -h | --help | --version\n"
     "Drag with the left mouse button to aim, release to shoot; q quits.\n"
+    "The window may be resized: the table stays square, in its middle.\n"
     "  -display DISPLAY  open the window on that X display, not $DISPLAY\n"
+    "  -geometry WxH+X+Y open the window W by H pixels, its top left at X, Y\n"
+    "                    (default 500x500+0+0; either part may be left out)\n"
     "  -iconic           start iconified (under a window manager)\n"
     "  -direct           insist on direct rendering\n"
     "  -sync             make X calls synchronously\n"

@@ -8,22 +8,33 @@
 // game through it.
 
 #include "ball.h"
+#include "frame_pacing.h"
 #include "geom2.h"
+#include "view.h"
 
 /// The table: the box from (-100, -100) to (100, 100).
 extern bb2 bb;
-/// The press position of the drag, in pixels; the origin means no drag.
+/// The press position of the drag, in the table's pixels; the origin means
+/// no drag.
 extern point2 mouse_down;
-/// The latest pointer position of the drag, in pixels.
+/// The latest pointer position of the drag, in the table's pixels.
 extern point2 cur_mouse;
 /// The white cue ball and the red object ball.
 extern Ball ball;
 extern Ball ball2;
-/// Shot speed, in table units per millisecond, per window pixel of drag.
+/// Shot speed, in table units per millisecond, per pixel of drag in the
+// table's pixel space.
 extern const double vel_f;
-/// The window size, in pixels, that the pixel mapping assumes.
+/// The table's pixel space, where input comes: window_width by
+/// window_height pixels, whatever the window's size (the window's at start).
 extern const int window_width;
 extern const int window_height;
+/// The table's square in the window as it is now (reshape).
+extern TableView view;
+/// The frames the world asks for, paced to the display's refresh; and
+/// whether a timer is to come back for one not yet due (frame_due).
+extern FramePacer frames;
+extern bool frame_timer_armed;
 /// The table's lower-left corner (both coordinates) and side, in table units.
 extern const float table_min;
 extern const float table_size;
@@ -51,6 +62,11 @@ extern void (*tick_watch)(const TickEvents& what);
 point2 win2obj(const point2& p);
 void init();
 void display();
+/// GLUT's reshape callback: the table's square in the window of that size.
+void reshape(int width, int height);
+/// The timer that comes back for a frame asked for before one was due: the
+/// ticks owed up to the clock's reading, then the frame.
+void frame_due(int value);
 void hit(const point2& P, const point2& Q);
 
 /// A pointer position as GLUT gives it, in window pixels from the window's
@@ -71,7 +87,8 @@ void keyboard(unsigned char key, int x, int y);
 void mouse(int button, int state, int x, int y);
 void mousemotion(int x, int y);
 /// One tick of the world at the clock's present moment: both balls' motion
-/// steps, the contact, the walls, the commit and the redraw request.
+/// steps, the contact, the walls, the commit and, while a ball moves, a
+/// frame asked for (frames).
 TickEvents tick();
 /// Runs tick() once for every millisecond after ticked_ms up to the clock's
 /// reading, the clock held at each; when both balls rest where they were
@@ -79,6 +96,9 @@ TickEvents tick();
 void catch_up();
 /// The same, up to the millisecond `reading` of the clock.
 void catch_up_to(int reading);
+/// GLUT's idle callback while a ball moves or a frame waits: the ticks owed
+/// up to the clock's one reading, the frame once one is due, and a sleep
+/// until then that any event cuts short; off once both balls rest.
 void idle();
 
 /// The one moment of the clock at which an input is handled (clock.h): built

@@ -12,32 +12,45 @@
 #include "clock.h"
 #include "color.h"
 #include "command_line.h"
+#include "frame_pacing.h"
 #include "game.h"
 #include "geom2.h"
+#include "view.h"
 #include "window_system.h"
 
-// Shot speed, in table units per millisecond, per window pixel of drag.
+// Shot speed, in table units per millisecond, per pixel of drag in the
+// table's pixel space.
 const double vel_f = 0.004;
 
-// The window size that the pixel mapping assumes, whatever the window's size.
+// The table's pixel space, where the game takes its input: the window's
+// size at start, and the table's whatever size it is shown at.
 const int window_width = 500;
 const int window_height = 500;
 
-// The table's lower-left corner and its side, in table units. The window
-// shows exactly the table, so its walls are the window's edges.
+// The table's lower-left corner and its side, in table units. The table's
+// square shows exactly the table, so its walls are the square's edges.
 const float table_min = -100.0f;
 const float table_size = 200.0f;
 
+// The table's green, and the window's margin around the table's square.
+const color table_green(0.0f, 0.7f, 0.0f);
+const color margin_grey(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f);
+
 // The world, built before main and so before GLUT.
 bb2 bb(table_min, table_min, table_size, table_size);
-point2 mouse_down;  // press position in pixels; the origin means no drag
-point2 cur_mouse;   // latest pointer position of the drag, in pixels
+point2 mouse_down;  // press position in table pixels; the origin: no drag
+point2 cur_mouse;   // latest pointer position of the drag, in table pixels
 Ball ball(point2(-50, -50), color(1, 1, 1));
 Ball ball2(point2(), color(1, 0, 0));
 int ticked_ms = 0;
 void (*tick_watch)(const TickEvents& what) = nullptr;
+TableView view(window_width, window_height);
+// Until main knows the display's refresh, every frame is due at once.
+FramePacer frames(0);
+bool frame_timer_armed = false;
 
-// Maps a window pixel position (origin at the lower left) to table units.
+// Maps a position in the table's pixel space (origin at the lower left) to
+// table units.
 point2 win2obj(const point2& p) {
   const float x =
       p.x() / static_cast<float>(window_width) * table_size + table_min;
@@ -46,9 +59,14 @@ point2 win2obj(const point2& p) {
   return point2(x, y);
 }
 
+// Sets the clear colour.
+static void clear_colour(const color& c) {
+  glClearColor(c.get()[0], c.get()[1], c.get()[2], c.get()[3]);
+}
+
 // Sets the drawing state: green clear colour, table units -100..100.
 void init() {
-  glClearColor(0.0f, 0.7f, 0.0f, 1.0f);
+  clear_colour(table_green);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluOrtho2D(table_min, table_min + table_size, table_min,
@@ -57,8 +75,19 @@ void init() {
 }
 
 // Draws one frame: the table, the aim line during a drag, then both balls.
+// Outside the table's square the window is the margin's grey.
 void display() {
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (view.fills_window()) {
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    clear_colour(margin_grey);
+    glClear(GL_COLOR_BUFFER_BIT);
+    clear_colour(table_green);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(view.left(), view.bottom(), view.side(), view.side());
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
   if (mouse_down.x() != 0.0f || mouse_down.y() != 0.0f) {
     glColor3f(1.0f, 1.0f, 1.0f);
     const point2 start = ball.pos();
@@ -74,6 +103,35 @@ void display() {
   glutSwapBuffers();
 }
 
+// The table's square in the resized window, where GL draws.
+void reshape(int width, int height) {
+  view = TableView(width, height);
+  glViewport(view.left(), view.bottom(), view.side(), view.side());
+}
+
+// Posts the frame asked for when one is due at the clock's millisecond ms;
+// returns whether it did.
+static bool post_frame(int ms) {
+  if (!frames.take(ms)) return false;
+  glutPostRedisplay();
+  return true;
+}
+
+// The same, and when a frame is asked for but none is due yet, a timer comes
+// back for it once one is.
+static void show_frame(int ms) {
+  if (post_frame(ms) || !frames.wanted() || frame_timer_armed) return;
+  frame_timer_armed = true;
+  glutTimerFunc(static_cast<unsigned>(frames.wait(ms)), frame_due, 0);
+}
+
+void frame_due(int /*value*/) {
+  frame_timer_armed = false;
+  const int ms = clock_reading();
+  catch_up_to(ms);
+  show_frame(ms);
+}
+
 InputMoment::InputMoment() : InputMoment(clock_reading()) {}
 
 InputMoment::InputMoment(int ms) {
@@ -85,10 +143,8 @@ InputMoment::~InputMoment() { clock_release(); }
 
 // Maps a pointer position as GLUT gives it (window pixels from the top left)
 // to the table's pixel space, where the game takes its input: x from the
-// left edge, y up from the bottom edge.
-point2 window_to_table(int x, int y) {
-  return point2(static_cast<float>(x), static_cast<float>(window_height - y));
-}
+// left edge, y up from the bottom edge, through the table's square.
+point2 window_to_table(int x, int y) { return view.to_table(x, y); }
 
 // Ends the program on a lower-case q.
 void cue_key(unsigned char key) {
@@ -137,7 +193,8 @@ void mouse(int button, int state, int x, int y) {
 // Follows the pointer while any button is held.
 void cue_motion(const point2& p) {
   cur_mouse = p;
-  glutPostRedisplay();
+  frames.want();
+  show_frame(clock_now());
 }
 
 void mousemotion(int x, int y) {
@@ -205,7 +262,7 @@ TickEvents tick() {
   if (update) ball.update_last_good_pos();
   if (update2) ball2.update_last_good_pos();
 
-  if (ball.active() || ball2.active()) glutPostRedisplay();
+  if (ball.active() || ball2.active()) frames.want();
   return what;
 }
 
@@ -236,31 +293,46 @@ void catch_up_to(int reading) {
   }
 }
 
-// The idle callback: the ticks owed up to the clock's reading. Once both
-// balls rest it takes itself off, and GLUT sleeps until an event comes; the
-// release that shoots puts it back.
+// The idle callback: the ticks owed up to the clock's reading, and the frame
+// they ask for once one is due. Until then it sleeps, waking for any event:
+// GLUT calls it again at once, and a ball in motion draws no more frames
+// than the display shows. Once both balls rest it takes itself off, and
+// GLUT sleeps until an event comes; the release that shoots puts it back.
 void idle() {
-  catch_up();
-  if (world_settled()) glutIdleFunc(nullptr);
+  const int ms = clock_reading();
+  catch_up_to(ms);
+  if (world_settled()) {
+    glutIdleFunc(nullptr);
+    show_frame(ms);
+  } else if (!post_frame(ms)) {
+    wait_for_input(frames.wait(ms));
+  }
 }
 
 int main(int argc, char** argv) {
   // --help and --version need no display; what GLUT does not take is refused.
   const int answered = answer_help_or_version(argc, argv);
   if (answered >= 0) return answered;
+  // The window's size and place before glutInit, which takes -geometry
+  // over them.
+  glutInitWindowSize(window_width, window_height);
+  glutInitWindowPosition(0, 0);
   glutInit(&argc, argv);
   const int refused = refuse_left_over(argc, argv);
   if (refused >= 0) return refused;
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
-  glutInitWindowSize(window_width, window_height);
-  glutInitWindowPosition(0, 0);
   glutCreateWindow("Tumbrix");
   // The window's class, which GLUT cannot set: GLUT maps the window before
   // it returns and sets none, so it goes on before the first frame and in a
   // way the window manager sees (a per-application rule, the desktop entry's
   // StartupWMClass).
   set_window_class();
+  // Swaps held to the display's refresh where the driver can, and frames
+  // paced to it whether or not the swaps wait.
+  request_swap_interval();
+  frames = FramePacer(frame_rate_limit());
   glutDisplayFunc(display);
+  glutReshapeFunc(reshape);
   glutKeyboardFunc(keyboard);
   glutMouseFunc(mouse);
   glutMotionFunc(mousemotion);

@@ -17,6 +17,12 @@
 
 void set_window_class() {}
 
+// The page asks for a frame once an animation frame, in step with the
+// display, and keeps the swaps to it.
+const char* request_swap_interval() { return nullptr; }
+double frame_rate_limit() { return 0; }
+void wait_for_input(int /*ms*/) {}
+
 namespace {
 
 unsigned ticks_seen = 0;

@@ -6,6 +6,7 @@
 //
 //   e2e_driver PATH_TO_TUMBRIX
 //   e2e_driver --synced SYNCED_DISPLAY_SO TRACE PATH_TO_TUMBRIX
+//   e2e_driver --windows SYNCED_DISPLAY_SO TRACE PATH_TO_TUMBRIX
 //   e2e_driver --screenshot OUT.ppm PATH_TO_TUMBRIX
 //
 // Every wait is for a condition with a generous deadline, and no check asks
@@ -235,25 +236,103 @@ void LeaveTheCorner() {
   CheckQuit(g, " after the corner");
 }
 
-void Resize() {
+// The table's square in a window of w by h pixels, from the window's top
+// left: the largest that fits, centred, an odd pixel left over going to the
+// right or the top.
+struct Square {
+  int left, top, side;
+  explicit Square(int w, int h)
+      : left((w - std::min(w, h)) / 2),
+        top(h - (h - std::min(w, h)) / 2 - std::min(w, h)),
+        side(std::min(w, h)) {}
+  // A table position in the window's pixels.
+  double X(double x) const {
+    return left + (x - kTableMin) / kTableSize * side;
+  }
+  double Y(double y) const {
+    return top + (kTableMin + kTableSize - y) / kTableSize * side;
+  }
+  bool Inside(int x, int y) const {
+    return x >= left && x < left + side && y >= top && y < top + side;
+  }
+  // A position of the 500-pixel window as it opens, scaled into this one
+  // and rounded to the nearest pixel; exact when the side is a multiple of
+  // 100.
+  int ScaledX(int x) const { return left + (x * side + 250) / kWindowSize; }
+  int ScaledY(int y) const { return top + (y * side + 250) / kWindowSize; }
+};
+
+bool IsMargin(unsigned c) { return c == 0x202020; }
+
+// Judges a first frame in a window of the image's size: the table's square
+// green, centred, the margin #202020, and both balls round discs where
+// they start. Returns the failures, each a check's text.
+std::vector<std::string> JudgeFirstFrame(const Image& img) {
+  const Square sq(img.width, img.height);
+  const double r = kRadius / kTableSize * sq.side;
+  const double cx = sq.X(kCueStart), cy = sq.Y(kCueStart);
+  const double ox = sq.X(0), oy = sq.Y(0);
+  long wrong_margin = 0, wrong_table = 0;
+  int min_x = img.width, max_x = -1, min_y = img.height, max_y = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const unsigned c = img.at(x, y);
+      if (!sq.Inside(x, y)) {
+        wrong_margin += !IsMargin(c);
+        continue;
+      }
+      const double dw = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      const double dr = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
+      if (dw > r + 2 && dr > r + 2) wrong_table += !IsTable(c);
+      if (IsWhite(c)) {
+        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+      }
+    }
+  std::vector<std::string> failed;
+  if (wrong_margin)
+    failed.push_back(
+        Fmt("the margin is #202020 (%g wrong pixels)", wrong_margin));
+  if (wrong_table)
+    failed.push_back(Fmt("the table is green (%g wrong pixels)", wrong_table));
+  const Blob white = Centroid(img, IsWhite), red = Centroid(img, IsRed);
+  if (std::hypot(white.x - cx, white.y - cy) > 1 ||
+      std::hypot(red.x - ox, red.y - oy) > 1)
+    failed.push_back(
+        Fmt("the balls start at (%.1f, %.1f) and (%.1f, %.1f), "
+            "not (%.1f, %.1f) and (%.1f, %.1f)",
+            white.x, white.y, red.x, red.y, cx, cy, ox, oy));
+  const int across = max_x - min_x + 1, up = max_y - min_y + 1;
+  if (std::abs(across - up) > 1 || std::abs(across - 2 * r) > 2 ||
+      std::abs(white.n - M_PI * r * r) > 4 * M_PI * r)
+    failed.push_back(
+        Fmt("the cue ball is round: %g by %g pixels, %g of them "
+            "(a disc of radius %.1f)",
+            across, up, white.n, r));
+  return failed;
+}
+
+void ResizeKeepsTheTableSquare() {
   Game g;
   if (!Start(g, "the resize")) return;
   const int w = 700, h = 400;
   XResizeWindow(dpy, g.win, w, h);
   XSync(dpy, False);
-  // The cue ball's centre stays at a quarter of the width from the left and
-  // a quarter of the height from the bottom.
-  const bool stretched = WaitFor(
+  std::vector<std::string> failed{"no frame of the new size"};
+  const bool square = WaitFor(
       [&] {
         const Image img = Grab(g.win);
-        return img.width == w && img.height == h &&
-               IsRed(img.at(w / 2, h / 2)) && IsTable(img.at(5, 5)) &&
-               IsTable(img.at(w - 6, h - 6)) &&
-               IsWhite(img.at(w / 4, h * 3 / 4));
+        if (img.width != w || img.height != h) return false;
+        failed = JudgeFirstFrame(img);
+        return failed.empty();
       },
       20);
-  Check(stretched && Alive(g),
-        "a resized window keeps running, the table stretched over it");
+  std::string why;
+  for (const std::string& f : failed) why += "; FAILED: " + f;
+  Check(square && Alive(g),
+        "a window resized to 700 by 400 shows the table as a 400-pixel square "
+        "in its middle, the balls round, the margin #202020" +
+            why);
   CheckQuit(g, " after a resize");
 }
 
@@ -419,9 +498,9 @@ class Load {
 };
 
 // Where the trace program's run with an idle call every millisecond rests
-// both balls after the drag: cue x, y, object x, y; empty when it cannot be
-// run.
-std::vector<double> TraceRest(const char* trace, const char* drag) {
+// both balls after the drag (and the trace's further options): cue x, y,
+// object x, y; empty when it cannot be run.
+std::vector<double> TraceRest(const char* trace, const std::string& drag) {
   const std::string command = std::string(trace) + " --drag " + drag;
   FILE* p = popen(command.c_str(), "r");
   std::vector<double> rest;
@@ -542,8 +621,10 @@ void ShotOnSyncedDisplay(const char* lib, const char* trace, bool loaded) {
               " " + where);
 
     const SyncLog log = ReadSyncLog(log_path);
-    Check(log.intervals.empty(),
-          "the game asks for no swap interval: swaps follow the display");
+    Check(log.intervals == std::vector<std::string>{"EXT 1"},
+          "the game asks the display for a swap interval of 1, once, through "
+          "GLX_EXT_swap_control (" +
+              std::to_string(log.intervals.size()) + " requests)");
     long frames = 0;
     for (long t : log.swaps)
       if (t >= released_us + 200000 && t < released_us + 1200000) ++frames;
@@ -557,9 +638,179 @@ void ShotOnSyncedDisplay(const char* lib, const char* trace, bool loaded) {
   std::remove(frame_path);
 }
 
+// The files a preloaded display stand-in writes (SYNCED_DISPLAY_LOG and
+// SYNCED_DISPLAY_FRAME), removed when the object goes.
+struct DisplayFiles {
+  char log[40] = "/tmp/tumbrix-display-log-XXXXXX";
+  char frame[40] = "/tmp/tumbrix-display-frame-XXXXXX";
+  DisplayFiles() {
+    const int log_fd = mkstemp(log), frame_fd = mkstemp(frame);
+    if (log_fd >= 0) close(log_fd);
+    if (frame_fd >= 0) close(frame_fd);
+    std::remove(frame);  // no frame until the game swaps one
+  }
+  ~DisplayFiles() {
+    std::remove(log);
+    std::remove(frame);
+  }
+  // The game's settings for the stand-in lib; waits: whether its swaps wait
+  // for a 60 Hz refresh.
+  std::vector<std::string> Env(const char* lib, bool waits) const {
+    return {std::string("LD_PRELOAD=") + lib, "SYNCED_DISPLAY_HZ=60",
+            std::string("SYNCED_DISPLAY_WAITS=") + (waits ? "1" : "0"),
+            std::string("SYNCED_DISPLAY_LOG=") + log,
+            std::string("SYNCED_DISPLAY_FRAME=") + frame};
+  }
+};
+
+// A shot on a display whose swaps never wait, though it takes the swap
+// interval the game asks for: the game paces its frames itself, to the 60
+// Hz that the test X server's RandR mode leaves it (no pixel clock). The
+// bound is on a count, which holds however busy the machine is.
+void ShotOnDisplayThatNeverWaits(const char* lib) {
+  const DisplayFiles files;
+  game_env = files.Env(lib, false);
+  Game g;
+  if (Start(g, "on a display whose swaps never wait")) {
+    PressAndDrag(300, 200, 150, 320);
+    Button(false);
+    const double released = SteadySeconds();
+    const double cpu_released = CpuSeconds(g.pid);
+    Sleep(1500);  // the shot takes 2 s
+    const double cpu_used = CpuSeconds(g.pid) - cpu_released;
+    const double spent = SteadySeconds() - released;
+    Image rest;
+    Check(WaitStill(g.win, rest, 120), "the shot ends at rest");
+    const SyncLog log = ReadSyncLog(files.log);
+    const long released_us = static_cast<long>(released * 1e6);
+    long frames = 0;
+    for (long t : log.swaps)
+      if (t >= released_us + 200000 && t < released_us + 1200000) ++frames;
+    Check(frames >= 1 && frames <= 62,
+          Fmt("on a display whose swaps never wait the game draws no more "
+              "frames than its 60 Hz refresh: %g in the second from 0.2 s "
+              "after the release (at most 62)",
+              frames));
+    Note(
+        Fmt("while the balls moved (%.1f s) on the display that never waits "
+            "the game used %.0f %% of a core",
+            spent, 100 * cpu_used / spent));
+    CheckQuit(g, " on a display whose swaps never wait");
+  }
+  game_env.clear();
+}
+
 void SyncedDisplay(const char* lib, const char* trace) {
   ShotOnSyncedDisplay(lib, trace, false);
   ShotOnSyncedDisplay(lib, trace, true);
+  ShotOnDisplayThatNeverWaits(lib);
+}
+
+// A window of w by h pixels at (x0, y0), opened with -geometry, on the
+// display stand-in that records the discs drawn: the window's size and
+// place, its first frame, the aim line of a drag, and where a shot ends
+// against the trace's run of the same drag in a window of that size, and,
+// where the drag scales exactly, its run at 500 by 500.
+void WindowOfSize(const char* lib, const char* trace, int w, int h, int x0,
+                  int y0) {
+  const std::string size = Fmt("%gx%g", w, h);
+  const std::string where = " in a " + size + " window";
+  const DisplayFiles files;
+  game_env = files.Env(lib, true);
+  game_args = {"-geometry", size + Fmt("+%g+%g", x0, y0)};
+  Game g;
+  const bool started = Start(g, where.c_str());
+  game_args.clear();
+  if (!started) return;
+  const XWindowAttributes a = Attributes(g.win);
+  int sx = -1, sy = -1;
+  Window child;
+  XTranslateCoordinates(dpy, g.win, DefaultRootWindow(dpy), 0, 0, &sx, &sy,
+                        &child);
+  Check(a.width == w && a.height == h && sx == x0 && sy == y0,
+        Fmt("-geometry %gx%g+%g+%g opens the window at that size and place "
+            "(%g by %g at %g, %g)",
+            w, h, x0, y0, a.width, a.height, sx, sy));
+  std::string why;
+  for (const std::string& f : JudgeFirstFrame(Grab(g.win))) why += "; " + f;
+  Check(why.empty(),
+        "the first frame: the table square and centred, the "
+        "margin #202020, the balls round" +
+            where + why);
+
+  // The drag of the synced scenarios, scaled into the window, by way of a
+  // point whose aim line stays on the table.
+  const Square sq(w, h);
+  const int press[2] = {sq.ScaledX(300), sq.ScaledY(200)};
+  const int aim[2] = {sq.ScaledX(400), sq.ScaledY(150)};
+  const int end[2] = {sq.ScaledX(150), sq.ScaledY(320)};
+  PressAndDrag(x0 + press[0], y0 + press[1], x0 + aim[0], y0 + aim[1]);
+  // The aim line's far end: the white pixel farthest from the cue ball's
+  // centre lies at the centre plus the drag.
+  const double cx = sq.X(kCueStart), cy = sq.Y(kCueStart);
+  const double want_x = cx + aim[0] - press[0], want_y = cy + aim[1] - press[1];
+  double far_x = 0, far_y = 0;
+  const bool line = WaitFor(
+      [&] {
+        const Image img = Grab(g.win);
+        double farthest = 0;
+        for (int y = 0; y < img.height; ++y)
+          for (int x = 0; x < img.width; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            if (IsWhite(img.at(x, y)) && d > farthest) {
+              farthest = d;
+              far_x = x + 0.5, far_y = y + 0.5;
+            }
+          }
+        return std::hypot(far_x - want_x, far_y - want_y) < 2;
+      },
+      20);
+  Check(line, Fmt("the aim line ends at the cue ball's centre plus the drag, "
+                  "(%.1f, %.1f), within 2 pixels: (%.1f, %.1f)",
+                  want_x, want_y, far_x, far_y) +
+                  where);
+  MoveTo(x0 + end[0], y0 + end[1]);
+  Sleep(50);
+  Button(false);
+
+  const std::string drag =
+      Fmt("%g,%g,%g,%g", press[0], press[1], end[0], end[1]);
+  const std::vector<double> want = TraceRest(trace, drag + " --window " + size);
+  Image rest;
+  const bool still = WaitStill(g.win, rest, 120);
+  const Frame frame = ReadFrame(files.frame);
+  const Disc* white = frame.Find(1, 1, 1);
+  const Disc* red = frame.Find(1, 0, 0);
+  const double got[4] = {white ? white->x() : NAN, white ? white->y() : NAN,
+                         red ? red->x() : NAN, red ? red->y() : NAN};
+  double off = want.size() == 4 ? 0 : INFINITY;
+  for (int i = 0; i < 4 && want.size() == 4; ++i)
+    off = std::fmax(off,
+                    std::isnan(got[i]) ? INFINITY : std::abs(got[i] - want[i]));
+  Check(still && off < 0.01,
+        Fmt("the shot of the drag (%g, %g) to (%g, %g) ends where the trace "
+            "ends it in a window of that size, to %.5f units: the cue ball at "
+            "(%.4f, %.4f), the object ball at (%.4f, %.4f)",
+            press[0], press[1], end[0], end[1], off, got[0], got[1], got[2],
+            got[3]) +
+            where);
+  if (sq.side % 100 == 0) {
+    Check(
+        want == TraceRest(trace, "300,200,150,320"),
+        "scaled exactly, the drag ends in the trace as at 500 by 500" + where);
+  }
+  CheckQuit(g, where);
+  game_env.clear();
+}
+
+void WindowSizes(const char* lib, const char* trace) {
+  struct Size {
+    int w, h, x, y;
+  };
+  for (const Size& s :
+       {Size{500, 500, 0, 0}, Size{1000, 500, 0, 0}, Size{500, 1000, 0, 0},
+        Size{800, 800, 0, 0}, Size{317, 611, 37, 23}})
+    WindowOfSize(lib, trace, s.w, s.h, s.x, s.y);
 }
 
 // Writes the game's first still frame to out as a binary PPM.
@@ -585,13 +836,14 @@ int Screenshot(const char* out) {
 }
 
 const char kUsage[] =
-    "usage: e2e_driver [--screenshot OUT.ppm | --synced LIB.so TRACE] "
-    "PATH_TO_TUMBRIX\n"
+    "usage: e2e_driver [--screenshot OUT.ppm | --synced LIB.so TRACE | "
+    "--windows LIB.so TRACE] PATH_TO_TUMBRIX\n"
     "Plays the game at PATH_TO_TUMBRIX on the X display in $DISPLAY and\n"
     "prints one line per check; --synced plays it on the synced-display\n"
     "stand-in LIB.so instead, idle and beside a busy process on every core,\n"
-    "and compares with the trace program TRACE; --screenshot writes its\n"
-    "first frame.\n";
+    "and on one whose swaps never wait, and compares with the trace program\n"
+    "TRACE; --windows plays it in windows of five sizes on LIB.so;\n"
+    "--screenshot writes its first frame.\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "e2e_driver: %s\n%s", problem, kUsage);
@@ -605,11 +857,13 @@ int Main(int argc, char** argv) {
     return 0;
   }
   for (const std::string& a : args)
-    if (a.size() > 1 && a[0] == '-' && a != "--screenshot" && a != "--synced")
+    if (a.size() > 1 && a[0] == '-' && a != "--screenshot" && a != "--synced" &&
+        a != "--windows")
       return Usage(("unknown option " + a).c_str());
   const bool screenshot = args.size() == 3 && args[0] == "--screenshot";
   const bool synced = args.size() == 4 && args[0] == "--synced";
-  if (!(args.size() == 1 || screenshot || synced))
+  const bool windows = args.size() == 4 && args[0] == "--windows";
+  if (!(args.size() == 1 || screenshot || synced || windows))
     return Usage("wrong arguments");
   game_path = argv[argc - 1];
   dpy = XOpenDisplay(nullptr);
@@ -626,13 +880,15 @@ int Main(int argc, char** argv) {
 
   if (synced) {
     SyncedDisplay(argv[2], argv[3]);
+  } else if (windows) {
+    WindowSizes(argv[2], argv[3]);
   } else {
     FirstFrameAndKeys();
     AimAndShoot();
     StrikeTheObjectBall();
     LeaveTheCorner();
     ClickIntoTheObjectBallsWay();
-    Resize();
+    ResizeKeepsTheTableSquare();
   }
   return Summary() ? 0 : 1;
 }

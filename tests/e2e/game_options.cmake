@@ -5,7 +5,7 @@
 # argument that GLUT leaves is refused by name with status 2, on the display
 # that DISPLAY names (the test runs under scripts/with-xvfb.sh).
 set(wrong "")
-set(synopsis "usage: tumbrix [-display DISPLAY] [-iconic] [-direct] [-sync] [-gldebug]\n")
+set(synopsis "usage: tumbrix [-display DISPLAY] [-geometry WxH+X+Y] [-iconic] [-direct] [-sync] [-gldebug]\n")
 
 # check(ARGS STATUS OUT ERR [NO_DISPLAY]): runs the game with the ;-list
 # ARGS and expects that status and that standard output and error, whole.

@@ -12,6 +12,9 @@
 //
 // Settings, from the environment:
 //   SYNCED_DISPLAY_HZ     refresh rate, default 60
+//   SYNCED_DISPLAY_WAITS  0: swaps never wait, though the display lists swap
+//                         control and takes every interval asked for (a
+//                         driver that ignores it); default 1
 //   SYNCED_DISPLAY_LOG    file that receives one line per event:
 //                         "interval EXT|MESA N", and "swap MICROSECONDS" on
 //                         the steady clock (CLOCK_MONOTONIC), which every
@@ -40,12 +43,15 @@ using Clock = std::chrono::steady_clock;
 
 struct Settings {
   double hz = 60;
+  bool waits = true;
   FILE* log = nullptr;
   std::string frame_path;
 
   Settings() {
     if (const char* hz_text = std::getenv("SYNCED_DISPLAY_HZ"))
       hz = std::atof(hz_text) > 0 ? std::atof(hz_text) : 60;
+    if (const char* waits_text = std::getenv("SYNCED_DISPLAY_WAITS"))
+      waits = std::strcmp(waits_text, "0") != 0;
     if (const char* path = std::getenv("SYNCED_DISPLAY_LOG"))
       log = std::fopen(path, "w");
     if (const char* path = std::getenv("SYNCED_DISPLAY_FRAME"))
@@ -143,7 +149,7 @@ void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
   ++swaps;
   write_frame();
   frame.clear();
-  wait_for_refresh();
+  if (settings().waits) wait_for_refresh();
   log_event("swap", now_us());
 }
 

@@ -19,6 +19,7 @@ namespace e2e {
 Display* dpy = nullptr;
 const char* game_path = nullptr;
 std::vector<std::string> game_env;
+std::vector<std::string> game_args;
 
 bool IsTable(unsigned c) {
   return Red(c) < 16 && std::abs(Green(c) - 178) <= 3 && Blue(c) < 16;
@@ -104,7 +105,10 @@ Game Launch() {
   g.pid = fork();
   if (g.pid == 0) {
     for (std::string& setting : game_env) putenv(&setting[0]);
-    execl(game_path, game_path, static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(game_path)};
+    for (std::string& a : game_args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(game_path, argv.data());
     _exit(127);
   }
   const Window root = DefaultRootWindow(dpy);
@@ -115,7 +119,7 @@ Game Launch() {
     WaitFor(
         [&] {
           const Image img = Grab(g.win);
-          return img.width > kCentre && IsRed(img.at(kCentre, kCentre));
+          return img.width > 0 && IsRed(img.at(img.width / 2, img.height / 2));
         },
         30);
   }

@@ -19,8 +19,9 @@ namespace e2e {
 extern Display* dpy;
 /// The game to start.
 extern const char* game_path;
-/// NAME=value settings for each game started.
+/// NAME=value settings for each game started, and its arguments.
 extern std::vector<std::string> game_env;
+extern std::vector<std::string> game_args;
 
 // The game as it opens: its window (window_width and window_height in
 // game.h) at the screen's top-left corner shows exactly the table (table_min
@@ -83,7 +84,8 @@ struct Game {
   Window win = 0;
 };
 
-/// Starts the game with game_env and waits for its window and first frame.
+/// Starts the game with game_env and game_args and waits for its window and
+/// first frame (the object ball red at the window's centre).
 Game Launch();
 /// Returns whether the game's process still runs.
 bool Alive(const Game& g);

@@ -19,6 +19,9 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <dlfcn.h>
+#include <poll.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,6 +74,16 @@ int initial_state = kNormalState;
 // nanosleep's calls and their sum.
 long sleep_calls = 0;
 long long sleep_ns = 0;
+// poll's calls on the connection and their timeouts' sum.
+long poll_calls = 0;
+long long poll_ms = 0;
+int pending_events = 0;
+std::vector<Timer> pending_timers;
+// The window on the root window.
+int window_x = 0, window_y = 0, window_width = 500, window_height = 500;
+std::string glx_extensions;
+int randr_major = 0, randr_minor = 0;
+std::vector<Crtc> randr_crtcs;
 
 // The replies handed out and not yet freed. Each lives in a block of its
 // own from malloc, as Xlib's do: the reply's bytes and a NUL after them
@@ -114,6 +127,12 @@ unsigned char* new_reply(const void* bytes, std::size_t size) {
   ASAN_POISON_MEMORY_REGION(block + kHead + size + 1, kTail);
   replies.push_back(Reply{block, size});
   return block + kHead;
+}
+
+// A reply of size bytes, all zero.
+unsigned char* new_zeroed_reply(std::size_t size) {
+  std::vector<unsigned char> zeros(size, 0);
+  return new_reply(zeros.data(), size);
 }
 
 // The atoms and the owner the window-manager stand-in answers with.
@@ -164,6 +183,27 @@ void set_current_context(bool display, bool drawable) {
   has_drawable = drawable;
 }
 void set_window_attributes_fail(bool fail) { attributes_fail = fail; }
+void set_window_geometry(int x, int y, int width, int height) {
+  window_x = x;
+  window_y = y;
+  window_width = width;
+  window_height = height;
+}
+void set_glx_extensions(const std::string& names) { glx_extensions = names; }
+void set_randr(int major, int minor, std::vector<Crtc> crtcs) {
+  randr_major = major;
+  randr_minor = minor;
+  randr_crtcs = std::move(crtcs);
+}
+void set_pending_events(int n) { pending_events = n; }
+long polls() { return poll_calls; }
+long long polled_ms() { return poll_ms; }
+const std::vector<Timer>& timers() { return pending_timers; }
+void fire_timers() {
+  const std::vector<Timer> due = std::move(pending_timers);
+  pending_timers.clear();
+  for (const Timer& t : due) t.callback(t.value);
+}
 void set_window_manager(WindowManager wm, std::vector<long> states) {
   window_manager = wm;
   wm_states = std::move(states);
@@ -190,6 +230,13 @@ void reset() {
   while (!replies.empty()) free_reply(replies.back().block + kHead);
   sleep_calls = 0;
   sleep_ns = 0;
+  poll_calls = 0;
+  poll_ms = 0;
+  pending_events = 0;
+  pending_timers.clear();
+  set_window_geometry(0, 0, 500, 500);
+  glx_extensions.clear();
+  set_randr(0, 0, {});
   recorded.clear();
   registered = at_main_loop_callbacks;
   reset_counters();
@@ -241,6 +288,15 @@ void glutIdleFunc(void (*f)()) {
   fake_glut::registered.idle = f;
   record("glutIdleFunc", {});
 }
+void glutReshapeFunc(void (*f)(int, int)) {
+  fake_glut::registered.reshape = f;
+  record("glutReshapeFunc", {});
+}
+void glutTimerFunc(unsigned int ms, void (*f)(int), int value) {
+  if (f == nullptr) std::abort();  // GLUT takes no null timer
+  fake_glut::pending_timers.push_back(fake_glut::Timer{ms, f, value});
+  record("glutTimerFunc", {static_cast<double>(ms)});
+}
 void glutMainLoop() {
   record("glutMainLoop", {});
   fake_glut::at_main_loop = fake_glut::recorded;
@@ -282,6 +338,18 @@ void glColor4fv(const GLfloat* v) {
   record("glColor4fv", {v[0], v[1], v[2], v[3]});
 }
 void glFlush() { record("glFlush", {}); }
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  record("glViewport",
+         {static_cast<double>(x), static_cast<double>(y),
+          static_cast<double>(width), static_cast<double>(height)});
+}
+void glScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+  record("glScissor",
+         {static_cast<double>(x), static_cast<double>(y),
+          static_cast<double>(width), static_cast<double>(height)});
+}
+void glEnable(GLenum cap) { record("glEnable", {static_cast<double>(cap)}); }
+void glDisable(GLenum cap) { record("glDisable", {static_cast<double>(cap)}); }
 void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
   record("gluOrtho2D", {left, right, bottom, top});
 }
@@ -301,7 +369,163 @@ Status XGetWindowAttributes(Display* dpy, Window w, XWindowAttributes* out) {
     return 0;
   std::memset(out, 0, sizeof *out);
   out->screen = fake_glut::kScreen;
+  out->root = fake_glut::kRoot;
+  out->width = fake_glut::window_width;
+  out->height = fake_glut::window_height;
   return 1;
+}
+Bool XTranslateCoordinates(Display* dpy, Window from, Window to, int x, int y,
+                           int* to_x, int* to_y, Window* child) {
+  record("XTranslateCoordinates",
+         {static_cast<double>(from), static_cast<double>(to),
+          static_cast<double>(x), static_cast<double>(y)},
+         fake_glut::display_note(dpy));
+  if (dpy != fake_glut::kDisplay || from != fake_glut::kWindow ||
+      to != fake_glut::kRoot)
+    std::abort();  // the game asks for nothing else
+  *to_x = fake_glut::window_x + x;
+  *to_y = fake_glut::window_y + y;
+  *child = 0;
+  return True;
+}
+int XDefaultScreen(Display* dpy) {
+  if (dpy != fake_glut::kDisplay) std::abort();
+  return 0;
+}
+int XConnectionNumber(Display* dpy) {
+  if (dpy != fake_glut::kDisplay) std::abort();
+  return fake_glut::kConnection;
+}
+int XPending(Display* dpy) {
+  if (dpy != fake_glut::kDisplay) std::abort();
+  return fake_glut::pending_events;
+}
+// poll on the display's connection finds nothing at once; anything else
+// goes to the real poll. (glibc's declaration marks the descriptors as
+// written only, which they are not: poll reads what to wait for.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+int poll(struct pollfd* fds, nfds_t n, int timeout) {
+  if (n == 1 && fds[0].fd == fake_glut::kConnection) {
+    if (fds[0].events != POLLIN || timeout < 0) std::abort();
+    ++fake_glut::poll_calls;
+    fake_glut::poll_ms += timeout;
+    fds[0].revents = 0;
+    return 0;
+  }
+  using Poll = int (*)(struct pollfd*, nfds_t, int);
+  static const auto real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
+  return real(fds, n, timeout);
+}
+#pragma GCC diagnostic pop
+
+const char* glXQueryExtensionsString(Display* dpy, int screen) {
+  if (dpy != fake_glut::kDisplay || screen != 0) std::abort();
+  return fake_glut::glx_extensions.c_str();
+}
+}  // extern "C"
+
+namespace {
+// The swap-interval functions of the extensions listed.
+void swap_interval_ext(Display* dpy, GLXDrawable drawable, int interval) {
+  record("glXSwapIntervalEXT",
+         {static_cast<double>(drawable), static_cast<double>(interval)},
+         fake_glut::display_note(dpy));
+}
+int swap_interval_mesa(unsigned int interval) {
+  record("glXSwapIntervalMESA", {static_cast<double>(interval)});
+  return 0;
+}
+int swap_interval_sgi(int interval) {
+  record("glXSwapIntervalSGI", {static_cast<double>(interval)});
+  return 0;
+}
+bool listed(const char* extension) {
+  const std::string& all = fake_glut::glx_extensions;
+  return (" " + all + " ").find(std::string(" ") + extension + " ") !=
+         std::string::npos;
+}
+}  // namespace
+
+extern "C" {
+__GLXextFuncPtr glXGetProcAddress(const GLubyte* name) {
+  const char* n = reinterpret_cast<const char*>(name);
+  record("glXGetProcAddress", {}, n);
+  if (std::strcmp(n, "glXSwapIntervalEXT") == 0 &&
+      listed("GLX_EXT_swap_control"))
+    return reinterpret_cast<__GLXextFuncPtr>(&swap_interval_ext);
+  if (std::strcmp(n, "glXSwapIntervalMESA") == 0 &&
+      listed("GLX_MESA_swap_control"))
+    return reinterpret_cast<__GLXextFuncPtr>(&swap_interval_mesa);
+  if (std::strcmp(n, "glXSwapIntervalSGI") == 0 &&
+      listed("GLX_SGI_swap_control"))
+    return reinterpret_cast<__GLXextFuncPtr>(&swap_interval_sgi);
+  return nullptr;
+}
+
+Bool XRRQueryExtension(Display* dpy, int* event_base, int* error_base) {
+  if (dpy != fake_glut::kDisplay) std::abort();
+  *event_base = 89;
+  *error_base = 147;
+  return fake_glut::randr_major > 0 ? True : False;
+}
+Status XRRQueryVersion(Display* dpy, int* major, int* minor) {
+  // Xlib's RandR asks the server only when it has the extension.
+  if (dpy != fake_glut::kDisplay || fake_glut::randr_major == 0) std::abort();
+  *major = fake_glut::randr_major;
+  *minor = fake_glut::randr_minor;
+  return 1;
+}
+XRRScreenResources* XRRGetScreenResourcesCurrent(Display* dpy, Window root) {
+  record("XRRGetScreenResourcesCurrent", {static_cast<double>(root)},
+         fake_glut::display_note(dpy));
+  using fake_glut::randr_crtcs;
+  if (dpy != fake_glut::kDisplay || root != fake_glut::kRoot ||
+      fake_glut::randr_major == 0 ||
+      (fake_glut::randr_major == 1 && fake_glut::randr_minor < 3))
+    std::abort();  // a request the server would refuse
+  const std::size_t n = randr_crtcs.size();
+  // One block: the resources, then the CRTCs' ids, then the modes.
+  const std::size_t size =
+      sizeof(XRRScreenResources) + n * sizeof(RRCrtc) + n * sizeof(XRRModeInfo);
+  auto* block = fake_glut::new_zeroed_reply(size);
+  auto* res = reinterpret_cast<XRRScreenResources*>(block);
+  res->ncrtc = static_cast<int>(n);
+  res->crtcs = reinterpret_cast<RRCrtc*>(block + sizeof(XRRScreenResources));
+  res->nmode = static_cast<int>(n);
+  res->modes = reinterpret_cast<XRRModeInfo*>(
+      block + sizeof(XRRScreenResources) + n * sizeof(RRCrtc));
+  for (std::size_t i = 0; i < n; ++i) {
+    res->crtcs[i] = 0x40 + i;
+    XRRModeInfo& m = res->modes[i];
+    m.id = randr_crtcs[i].mode;
+    m.width = randr_crtcs[i].width;
+    m.height = randr_crtcs[i].height;
+    m.dotClock = randr_crtcs[i].dot_clock;
+    m.hTotal = randr_crtcs[i].h_total;
+    m.vTotal = randr_crtcs[i].v_total;
+    m.modeFlags = randr_crtcs[i].flags;
+  }
+  return res;
+}
+XRRCrtcInfo* XRRGetCrtcInfo(Display* dpy, XRRScreenResources* res,
+                            RRCrtc crtc) {
+  if (dpy != fake_glut::kDisplay || res == nullptr) std::abort();
+  const std::size_t i = crtc - 0x40;
+  if (i >= fake_glut::randr_crtcs.size()) std::abort();
+  const fake_glut::Crtc& c = fake_glut::randr_crtcs[i];
+  auto* info = reinterpret_cast<XRRCrtcInfo*>(
+      fake_glut::new_zeroed_reply(sizeof(XRRCrtcInfo)));
+  info->x = c.x;
+  info->y = c.y;
+  info->width = c.mode != 0 ? c.width : 0;
+  info->height = c.mode != 0 ? c.height : 0;
+  info->mode = c.mode;
+  return info;
+}
+void XRRFreeCrtcInfo(XRRCrtcInfo* info) { fake_glut::free_reply(info); }
+void XRRFreeScreenResources(XRRScreenResources* res) {
+  fake_glut::free_reply(res);
 }
 int XScreenNumberOfScreen(Screen* s) {
   return s == fake_glut::kScreen ? 0 : -1;

@@ -16,6 +16,9 @@ namespace fake_glut {
 
 /// The id of the window GLUT made, as the GLX and Xlib stand-ins answer it.
 constexpr unsigned long kWindow = 0x2a;
+/// The root window, and the display connection's file descriptor.
+constexpr unsigned long kRoot = 0x1;
+constexpr int kConnection = 1000;
 
 /// One recorded call: its name, its numeric arguments and any text argument.
 struct Call {
@@ -61,13 +64,59 @@ void reset_counters();
 void set_current_context(bool display, bool drawable);
 /// Sets whether XGetWindowAttributes fails (returns 0 and fills in nothing).
 void set_window_attributes_fail(bool fail);
+/// Sets the window's place on the root window and its size, as
+/// XGetWindowAttributes and XTranslateCoordinates answer them. Until set,
+/// 500 by 500 at (0, 0).
+void set_window_geometry(int x, int y, int width, int height);
+
+/// The GLX extensions that glXQueryExtensionsString lists, separated by
+/// spaces, and whose swap-interval functions glXGetProcAddress gives (each
+/// recorded as "glXSwapIntervalEXT" and so on, with its interval). Until
+/// set, none.
+void set_glx_extensions(const std::string& names);
+
+/// One CRTC of the X server's RandR screen resources: where it shows the
+/// root window, and its mode's timing (a mode of 0 for an unlit CRTC).
+struct Crtc {
+  int x, y;
+  unsigned width, height;
+  unsigned long mode;
+  unsigned long dot_clock;
+  unsigned h_total, v_total;
+  unsigned long flags;
+};
+/// Sets the RandR extension the server has: none (major 0), or that version
+/// with those CRTCs, each with a mode of its own. Until set, none. RandR's
+/// replies are heap blocks that its own free functions must free (unfreed()
+/// counts them too; a wrong pointer aborts).
+void set_randr(int major, int minor, std::vector<Crtc> crtcs);
+
+/// Sets how many events XPending finds queued (until set, 0).
+void set_pending_events(int n);
+/// Returns how often poll was called on the display's connection, and the
+/// timeouts it was asked for in all, in milliseconds, since the reset. The
+/// stand-in's poll finds nothing and returns at once.
+long polls();
+long long polled_ms();
+
+/// A timer that glutTimerFunc registered: its delay, callback and value.
+struct Timer {
+  unsigned ms;
+  void (*callback)(int);
+  int value;
+};
+/// Returns the timers registered and not yet fired, in order.
+const std::vector<Timer>& timers();
+/// Fires every timer registered so far, in order, forgetting them first.
+void fire_timers();
 
 /// Puts everything the stand-in holds back as at program start, except what
 /// main left behind (its startup calls, and the callbacks as main registered
 /// them, which come back so): the clock at 0 with
 /// no step per read, a current context whose
 /// window attributes can be had, no window manager ever run on the display,
-/// WM_HINTS asking for NormalState, no replies unfreed, no sleeps, no
+/// WM_HINTS asking for NormalState, no replies unfreed, no sleeps, polls or
+/// timers, no GLX extensions, no RandR, the window 500 by 500 at (0, 0), no
 /// recorded calls and both counters at 0.
 void reset();
 
@@ -112,6 +161,7 @@ struct Callbacks {
   void (*mouse)(int, int, int, int) = nullptr;
   void (*motion)(int, int) = nullptr;
   void (*idle)() = nullptr;
+  void (*reshape)(int, int) = nullptr;
 };
 const Callbacks& callbacks();
 

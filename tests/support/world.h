@@ -94,11 +94,15 @@ struct WorldSnapshot {
   point2 down;
   point2 drag;
   int ticked;
+  TableView shown;
+  FramePacer pacing;
+  bool timer_armed;
 
   /// Returns the world as it stands.
   static WorldSnapshot take() {
-    return WorldSnapshot{peek(ball), peek(ball2), mouse_down, cur_mouse,
-                         ticked_ms};
+    return WorldSnapshot{peek(ball), peek(ball2),      mouse_down,
+                         cur_mouse,  ticked_ms,        view,
+                         frames,     frame_timer_armed};
   }
   /// Puts the world back as it was when taken.
   void restore() const {
@@ -107,6 +111,9 @@ struct WorldSnapshot {
     mouse_down = down;
     cur_mouse = drag;
     ticked_ms = ticked;
+    view = shown;
+    frames = pacing;
+    frame_timer_armed = timer_armed;
   }
 };
 

@@ -5,7 +5,7 @@
 // either way, every line but the count of idle calls must be the same.
 //
 // Usage: trace [--seed N] [--shots N] [--start MS] [--pace ms|jump]
-//              [--drag X0,Y0,X1,Y1 [--click MS]]
+//              [--drag X0,Y0,X1,Y1 [--click MS] [--window WxH]]
 //
 // Each shot: a left press, a few drag movements and a release, each up to
 // 40 ms after the last, then either the motion to rest and a pause of 1 to 3
@@ -25,7 +25,8 @@
 // --drag plays that one drag (GLUT window pixels, as the mouse callback gets
 // them) from the world of program start instead, and, with --click, a click
 // MS ms after its release; it prints where the balls rest, the ticks, the
-// wall bounces and the contacts.
+// wall bounces and the contacts. --window plays it in a window of W by H
+// pixels, as GLUT reshapes the game's window to that size first.
 
 #include <GL/glut.h>
 
@@ -51,12 +52,14 @@ bool jump_pace = false;
 bool one_drag = false;
 int drag[4] = {0, 0, 0, 0};
 int click_ms = -1;
+int window[2] = {0, 0};  // 0 by 0: the window as it opens
 
 // Reads the options.
 void parse(int argc, char** argv) {
   ToolArgs args("trace",
                 "usage: trace [--seed N] [--shots N] [--start MS] "
-                "[--pace ms|jump] [--drag X0,Y0,X1,Y1 [--click MS]]\n",
+                "[--pace ms|jump] [--drag X0,Y0,X1,Y1 [--click MS] "
+                "[--window WxH]]\n",
                 argc, argv);
   while (args.next()) {
     if (args.is("--seed")) {
@@ -75,12 +78,19 @@ void parse(int argc, char** argv) {
     } else if (args.is("--drag")) {
       const std::string v = args.text();
       char end = 0;
-      if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &drag[0], &drag[1],
-                      &drag[2], &drag[3], &end) != 4)
+      if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &drag[0], &drag[1], &drag[2],
+                      &drag[3], &end) != 4)
         args.fail("--drag wants X0,Y0,X1,Y1 in whole pixels, not '" + v + "'");
       one_drag = true;
     } else if (args.is("--click")) {
       click_ms = args.value(0, 100000000);
+    } else if (args.is("--window")) {
+      const std::string v = args.text();
+      char end = 0;
+      if (std::sscanf(v.c_str(), "%dx%d%c", &window[0], &window[1], &end) !=
+              2 ||
+          window[0] < 1 || window[1] < 1)
+        args.fail("--window wants WxH in whole pixels, not '" + v + "'");
     } else {
       args.unknown();
     }
@@ -252,6 +262,7 @@ void play_shot(int index) {
 // Plays the one drag of --drag, and the click of --click, and prints where
 // the balls rest.
 void play_drag() {
+  if (window[0] > 0) fake_glut::callbacks().reshape(window[0], window[1]);
   fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, drag[0], drag[1]);
   fake_glut::callbacks().motion(drag[2], drag[3]);
   fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, drag[2], drag[3]);

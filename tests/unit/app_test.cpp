@@ -17,16 +17,19 @@ using fake_glut::named;
 using fake_glut::names;
 
 TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
-  const std::vector<std::string> expected = {"glutInit",
-                                             "glutInitDisplayMode",
-                                             "glutInitWindowSize",
+  // The size and place go first, so that glutInit's -geometry overrides
+  // them; the stand-in's display has no GLX extensions and no RandR.
+  const std::vector<std::string> expected = {"glutInitWindowSize",
                                              "glutInitWindowPosition",
+                                             "glutInit",
+                                             "glutInitDisplayMode",
                                              "glutCreateWindow",
                                              "XSetClassHint",
                                              "XFlush",
                                              "XGetWindowAttributes",
                                              "XInternAtom",
                                              "glutDisplayFunc",
+                                             "glutReshapeFunc",
                                              "glutKeyboardFunc",
                                              "glutMouseFunc",
                                              "glutMotionFunc",
@@ -49,8 +52,6 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   EXPECT_EQ(first(calls, "glutCreateWindow")->text, "Tumbrix");
   EXPECT_EQ(first(calls, "XSetClassHint")->text, "tumbrix/Tumbrix")
       << "the window's WM_CLASS";
-  // Swaps follow the display: the game asks for no swap interval (the
-  // stand-in has none to offer, so a game that asked would not link).
   EXPECT_EQ(first(calls, "glClearColor")->args,
             (std::vector<double>{0, 0.7f, 0, 1}));
   const std::vector<Call> modes = named(calls, "glMatrixMode");
@@ -67,6 +68,7 @@ TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
   EXPECT_EQ(cb.mouse, &mouse);
   EXPECT_EQ(cb.motion, &mousemotion);
   EXPECT_EQ(cb.idle, &idle);
+  EXPECT_EQ(cb.reshape, &reshape);
 }
 
 TEST(Startup, WorldStartsWithTheCueBallAtMinusFiftyAndNoDrag) {
@@ -239,7 +241,9 @@ TEST_F(Frame, OtherButtonsDragWithRedrawsButNoAimLine) {
   for (int button : {GLUT_MIDDLE_BUTTON, GLUT_RIGHT_BUTTON}) {
     fake_glut::reset_counters();
     mouse(button, GLUT_DOWN, 300, 300);
+    fake_glut::advance(20);  // a frame apart
     mousemotion(310, 290);
+    fake_glut::advance(20);
     mousemotion(320, 280);
     EXPECT_EQ(fake_glut::redisplays(), 2);
     EXPECT_TRUE(IsPoint(cur_mouse, 320.0f, 220.0f));

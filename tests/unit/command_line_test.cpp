@@ -38,8 +38,8 @@ Answer Call(F f, std::vector<std::string> args) {
 }
 
 const char kSynopsis[] =
-    "usage: tumbrix [-display DISPLAY] [-iconic] [-direct] [-sync] "
-    "[-gldebug]\n";
+    "usage: tumbrix [-display DISPLAY] [-geometry WxH+X+Y] [-iconic] "
+    "[-direct] [-sync] [-gldebug]\n";
 
 TEST(CommandLine, HelpPrintsTheUsageAndVersionTheVersionBeforeGlut) {
   struct Case {

@@ -199,3 +199,125 @@ TEST_F(WindowSystem, WithoutACurrentContextNothingIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The swap interval: 1, through the first swap-control extension the
+// driver lists and gives the function of; none without one.
+using SwapInterval = WorldTest;
+
+TEST_F(SwapInterval, IsOneThroughTheFirstSwapControlTheDriverOffers) {
+  struct Case {
+    const char* extensions;
+    const char* used;  // null: none
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"", nullptr, {}},
+      {"GLX_ARB_create_context GLX_EXT_swap_control_tear GLX_SGIX_fbconfig",
+       nullptr,
+       {}},
+      {"GLX_EXT_swap_control",
+       "EXT",
+       {"glXGetProcAddress", "glXSwapIntervalEXT"}},
+      {"GLX_ARB_multisample GLX_MESA_swap_control",
+       "MESA",
+       {"glXGetProcAddress", "glXSwapIntervalMESA"}},
+      {"GLX_SGI_swap_control",
+       "SGI",
+       {"glXGetProcAddress", "glXSwapIntervalSGI"}},
+      {"GLX_SGI_swap_control GLX_MESA_swap_control GLX_EXT_swap_control",
+       "EXT",
+       {"glXGetProcAddress", "glXSwapIntervalEXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("extensions \"") + c.extensions + "\"");
+    reset_world();
+    fake_glut::set_glx_extensions(c.extensions);
+    const char* used = request_swap_interval();
+    EXPECT_EQ(used ? std::string(used) : "none",
+              c.used ? std::string(c.used) : "none");
+    EXPECT_EQ(fake_glut::names(fake_glut::calls()), c.calls);
+    if (!c.calls.empty()) {
+      const Call& set = fake_glut::calls().back();
+      EXPECT_EQ(set.args.back(), 1) << "the interval";
+      if (set.name == "glXSwapIntervalEXT") {
+        EXPECT_EQ(set.args.front(), kWindow) << "of the game's window";
+      }
+    }
+  }
+  reset_world();
+  fake_glut::set_glx_extensions("GLX_EXT_swap_control");
+  fake_glut::set_current_context(true, false);
+  EXPECT_EQ(request_swap_interval(), nullptr) << "no window current";
+  EXPECT_TRUE(fake_glut::calls().empty());
+}
+
+// The refresh rate the frames are paced to: the RandR mode of the CRTC that
+// shows the window's centre.
+using RefreshRate = WorldTest;
+
+TEST_F(RefreshRate, IsTheModeOfTheCrtcUnderTheWindowsCentreElse60) {
+  using fake_glut::Crtc;
+  // 1920 by 1080 at 148.5 MHz over 2200 by 1125: 60 Hz; at 2560 by 1440,
+  // 241.5 MHz over 2720 by 1481: 59.951 Hz; 144 Hz; 1080i at 74.25 MHz,
+  // a field each refresh: 60 Hz; a double-scanned 640 by 480 at 50.35 MHz
+  // over 800 by 525... : 59.94 Hz.
+  const Crtc hd{0, 0, 1920, 1080, 0x51, 148500000, 2200, 1125, 0};
+  const Crtc qhd{1920, 0, 2560, 1440, 0x52, 241500000, 2720, 1481, 0};
+  const Crtc fast{0, 1080, 1920, 1080, 0x53, 325080000, 2080, 1085, 0};
+  const Crtc interlaced{0, 0, 1920, 1080, 0x54, 74250000, 2200, 1125, 0x10};
+  const Crtc double_scan{0, 0, 320, 240, 0x55, 50350000, 800, 525, 0x20};
+  const Crtc no_clock{0, 0, 1024, 768, 0x56, 0, 0, 0, 0};
+  const Crtc unlit{0, 0, 1920, 1080, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* name;
+    int major, minor;
+    std::vector<Crtc> crtcs;
+    int window_x, window_y;
+    double hz;
+  };
+  const Case cases[] = {
+      {"no RandR", 0, 0, {}, 0, 0, 60},
+      {"RandR 1.2, without the current resources", 1, 2, {hd}, 0, 0, 60},
+      {"one monitor", 1, 6, {hd}, 0, 0, 60},
+      {"the centre on the second", 1, 6, {hd, qhd}, 2000, 100, 59.951},
+      {"the centre on the first, lower", 1, 6, {qhd, fast}, 100, 1200, 144.04},
+      {"off every monitor: the lowest", 1, 6, {fast, qhd}, 5000, 5000, 59.951},
+      {"interlaced", 1, 6, {interlaced}, 0, 0, 60},
+      {"double-scanned", 1, 6, {double_scan}, 0, 0, 59.94},
+      {"a mode without a pixel clock (Xvfb)", 1, 6, {no_clock}, 0, 0, 60},
+      {"an unlit CRTC under the window", 1, 6, {unlit, qhd}, 0, 0, 59.951},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_world();
+    fake_glut::set_randr(c.major, c.minor, c.crtcs);
+    fake_glut::set_window_geometry(c.window_x, c.window_y, 500, 500);
+    EXPECT_NEAR(frame_rate_limit(), c.hz, 0.01);
+    EXPECT_EQ(fake_glut::unfreed(), 0) << "every reply freed";
+  }
+  reset_world();
+  fake_glut::set_randr(1, 6, {hd});
+  fake_glut::set_window_attributes_fail(true);
+  EXPECT_EQ(frame_rate_limit(), 60) << "a window without attributes";
+}
+
+// The sleep of the idle callback: on the display's connection, for the
+// time asked, unless Xlib already holds an event.
+using WaitForInput = WorldTest;
+
+TEST_F(WaitForInput, PollsTheConnectionUnlessAnEventIsQueued) {
+  wait_for_input(17);
+  EXPECT_EQ(fake_glut::polls(), 1);
+  EXPECT_EQ(fake_glut::polled_ms(), 17);
+  fake_glut::set_pending_events(2);
+  wait_for_input(17);
+  EXPECT_EQ(fake_glut::polls(), 1) << "an event waits: no sleep";
+  fake_glut::set_pending_events(0);
+  fake_glut::set_current_context(false, false);
+  wait_for_input(17);
+  EXPECT_EQ(fake_glut::polls(), 1) << "no display: no sleep";
+}
+
+}  // namespace
