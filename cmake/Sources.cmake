@@ -10,7 +10,8 @@
 # game from a main of its own, keeping its command line for itself.
 set(TUMBRIX_MAIN_SOURCE src/main.cpp)
 # The rest of the game, the same on the desktop and in a browser.
-set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/command_line.cpp)
+set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/command_line.cpp
+                    src/record.cpp)
 # The window-system glue: GLX and Xlib on the desktop, none in a browser.
 set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp)
 set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp)
