@@ -48,6 +48,21 @@ struct TickEvents {
 /// game leaves it null, the tools that watch play set it.
 extern void (*tick_watch)(const TickEvents& what);
 
+/// What a record of the game being made watches (session.h): each input the
+/// game takes, once its effects have run, inside its moment; and the end of
+/// each idle call. Null unless a record is being made.
+struct GameWatch {
+  void (*button)(int button, int state, const point2& p);
+  void (*motion)(const point2& p);
+  void (*key)(unsigned char key);
+  void (*idled)();
+};
+extern const GameWatch* game_watch;
+
+/// The idle callback that a shot registers: idle, or a replay's own
+/// (session.h), which hands the record's inputs to the game as they come due.
+extern void (*idle_callback)();
+
 point2 win2obj(const point2& p);
 void init();
 void display();
@@ -79,6 +94,9 @@ TickEvents tick();
 void catch_up();
 /// The same, up to the millisecond `reading` of the clock.
 void catch_up_to(int reading);
+/// Whether a tick would change nothing but the balls' time stamps: both
+/// balls rest where they were last found clear.
+bool world_settled();
 void idle();
 
 /// The one moment of the clock at which an input is handled (clock.h): built

@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "game.h"
 #include "geom2.h"
+#include "record_file.h"
 #include "window_system.h"
 
 // Shot speed, in table units per millisecond, per window pixel of drag.
@@ -36,6 +37,8 @@ Ball ball(point2(-50, -50), color(1, 1, 1));
 Ball ball2(point2(), color(1, 0, 0));
 int ticked_ms = 0;
 void (*tick_watch)(const TickEvents& what) = nullptr;
+const GameWatch* game_watch = nullptr;
+void (*idle_callback)() = idle;
 
 // Maps a window pixel position (origin at the lower left) to table units.
 point2 win2obj(const point2& p) {
@@ -93,6 +96,7 @@ point2 window_to_table(int x, int y) {
 // Ends the program on a lower-case q.
 void cue_key(unsigned char key) {
   if (key == 'q') std::exit(0);
+  if (game_watch != nullptr) game_watch->key(key);
 }
 
 void keyboard(unsigned char key, int /*x*/, int /*y*/) {
@@ -114,16 +118,16 @@ void hit(const point2& P, const point2& Q) {
 
 // Left press starts a drag; left release shoots and ends it.
 void cue_button(int button, int state, const point2& p) {
-  if (button != GLUT_LEFT_BUTTON) return;
-  if (state == GLUT_DOWN) {
+  if (button == GLUT_LEFT_BUTTON && state == GLUT_DOWN) {
     mouse_down = p;
     cur_mouse = mouse_down;
-  } else if (state == GLUT_UP) {
+  } else if (button == GLUT_LEFT_BUTTON && state == GLUT_UP) {
     const point2 mouse_up = p;
     hit(mouse_up, mouse_down);
     mouse_down = point2();
-    glutIdleFunc(idle);
+    glutIdleFunc(idle_callback);
   }
+  if (game_watch != nullptr) game_watch->button(button, state, p);
 }
 
 void mouse(int button, int state, int x, int y) {
@@ -138,6 +142,7 @@ void mouse(int button, int state, int x, int y) {
 void cue_motion(const point2& p) {
   cur_mouse = p;
   glutPostRedisplay();
+  if (game_watch != nullptr) game_watch->motion(p);
 }
 
 void mousemotion(int x, int y) {
@@ -217,7 +222,7 @@ static bool settled(const Ball& b) {
 
 // Whether a tick would change nothing but the balls' time stamps: both rest
 // where they were last found clear, and so apart and inside the table.
-static bool world_settled() { return settled(ball) && settled(ball2); }
+bool world_settled() { return settled(ball) && settled(ball2); }
 
 void catch_up() { catch_up_to(clock_reading()); }
 
@@ -241,6 +246,7 @@ void catch_up_to(int reading) {
 // release that shoots puts it back.
 void idle() {
   catch_up();
+  if (game_watch != nullptr) game_watch->idled();
   if (world_settled()) glutIdleFunc(nullptr);
 }
 
@@ -248,6 +254,13 @@ int main(int argc, char** argv) {
   // --help and --version need no display; what GLUT does not take is refused.
   const int answered = answer_help_or_version(argc, argv);
   if (answered >= 0) return answered;
+  // A record to write or to replay: refused, when it cannot be, before any
+  // display is opened.
+  SessionOptions session;
+  const int taken = take_session_options(argc, argv, session);
+  if (taken >= 0) return taken;
+  const int opened = open_record_file(session);
+  if (opened >= 0) return opened;
   glutInit(&argc, argv);
   const int refused = refuse_left_over(argc, argv);
   if (refused >= 0) return refused;
@@ -266,6 +279,7 @@ int main(int argc, char** argv) {
   glutMotionFunc(mousemotion);
   glutIdleFunc(idle);
   init();
+  start_record_file();
   glutMainLoop();
   return 0;
 }

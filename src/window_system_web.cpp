@@ -7,6 +7,7 @@
 #include <GL/glut.h>
 
 #include "game.h"
+#include "record_file.h"
 #include "window_system.h"
 
 #ifdef __EMSCRIPTEN__
@@ -16,6 +17,10 @@
 #endif
 
 void set_window_class() {}
+
+// The page has no command line and no files: its records pass as text.
+int open_record_file(const SessionOptions& /*options*/) { return -1; }
+void start_record_file() {}
 
 namespace {
 

@@ -52,6 +52,16 @@ int program_argc = 0;
 char** program_argv = nullptr;
 bool attributes_fail = false;
 
+// The timers of glutTimerFunc, each with the millisecond it falls due at.
+struct Timer {
+  std::uint32_t due;
+  long order;
+  void (*callback)(int);
+  int value;
+};
+std::vector<Timer> timers;
+long timer_order = 0;
+
 #ifndef __EMSCRIPTEN__
 // Stand-ins for the X display, screen and the window GLUT made.
 char display_storage[64];
@@ -178,6 +188,7 @@ void reset_counters() {
   redraws = 0;
 }
 void reset() {
+  timers.clear();
   clock_ms = 0;
   step_per_read = 0;
   has_display = true;
@@ -195,6 +206,32 @@ void reset() {
   reset_counters();
 }
 const Callbacks& callbacks() { return registered; }
+
+void run_due_timers() {
+  for (;;) {
+    auto due = timers.end();
+    for (auto t = timers.begin(); t != timers.end(); ++t) {
+      // Due when the clock has reached it, across the wrap.
+      if (static_cast<std::int32_t>(clock_ms - t->due) < 0) continue;
+      if (due == timers.end() ||
+          static_cast<std::int32_t>(t->due - due->due) < 0 ||
+          (t->due == due->due && t->order < due->order))
+        due = t;
+    }
+    if (due == timers.end()) return;
+    const Timer run = *due;
+    timers.erase(due);
+    run.callback(run.value);
+  }
+}
+std::size_t timers_waiting() { return timers.size(); }
+int next_timer_due() {
+  if (timers.empty()) return time();
+  std::uint32_t best = timers.front().due;
+  for (const Timer& t : timers)
+    if (static_cast<std::int32_t>(t.due - best) < 0) best = t.due;
+  return static_cast<int>(best);
+}
 long unfreed() { return static_cast<long>(replies.size()); }
 long sleeps() { return sleep_calls; }
 long long slept_ns() { return sleep_ns; }
@@ -240,6 +277,12 @@ void glutMotionFunc(void (*f)(int, int)) {
 void glutIdleFunc(void (*f)()) {
   fake_glut::registered.idle = f;
   record("glutIdleFunc", {});
+}
+void glutTimerFunc(unsigned int ms, void (*f)(int), int value) {
+  if (f == nullptr) std::abort();  // GLUT refuses a timer without a callback
+  fake_glut::timers.push_back(fake_glut::Timer{
+      fake_glut::clock_ms + ms, fake_glut::timer_order++, f, value});
+  record("glutTimerFunc", {static_cast<double>(ms)});
 }
 void glutMainLoop() {
   record("glutMainLoop", {});
