@@ -176,6 +176,8 @@ void replay_idle() {
 }  // namespace
 
 void start_recording(int origin, RecordSink out) {
+  busy = 0;
+  deferred = 0;
   record_origin = origin;
   ticked_ms = origin;
   sink = out;
@@ -203,6 +205,9 @@ void set_deferred_signal_handler(void (*handler)(int sig)) {
 
 void finish_recording() {
   if (sink == nullptr) return;
+  // A signal from here on waits, and the program ends before it is handed
+  // on: the end line goes out once.
+  busy = 1;
   game_watch = nullptr;
   sink(end_now());
   sink = nullptr;

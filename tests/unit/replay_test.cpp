@@ -293,4 +293,50 @@ TEST_F(ReplayTest, AShotLinkPlaysItsShotIntoMovingBalls) {
   EXPECT_EQ(Fields(origin), Fields(live));
 }
 
+// A signal that comes while an input's line goes out waits until the end
+// line that follows the input is in place; one at any other moment finds
+// the end line whole.
+int deferred_signal = 0;
+std::string end_at_signal;
+std::string line_during;
+void SinkThatSignals(const RecordLine& line) {
+  ToText(line);
+  const std::string text(line.text, line.size);
+  if (text.find(" release ") == std::string::npos) return;
+  line_during = text;
+  EXPECT_TRUE(recording_defer_signal(15)) << "during the input's line";
+}
+void Deferred(int sig) {
+  deferred_signal = sig;
+  const RecordLine& end = recording_end_line();
+  end_at_signal.assign(end.text, end.size);
+}
+
+TEST_F(ReplayTest, ASignalDuringAnInputsLineWaitsForItsEndLine) {
+  written.clear();
+  deferred_signal = 0;
+  set_deferred_signal_handler(Deferred);
+  fake_glut::set_time(100);
+  start_recording(fake_glut::time(), SinkThatSignals);
+  EXPECT_FALSE(recording_defer_signal(15)) << "at rest, between inputs";
+  const RecordLine& before = recording_end_line();
+  EXPECT_EQ(std::string(before.text, before.size),
+            std::string(end_line(0, digest(table_of(ball, ball2, 100))).text));
+  fake_glut::set_time(150);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  fake_glut::set_time(180);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, 200, 250);
+  EXPECT_EQ(line_during, "80 release left 200 250\n");
+  EXPECT_EQ(deferred_signal, 15);
+  const RecordLine want = end_line(80, digest(table_of(ball, ball2, 100)));
+  EXPECT_EQ(end_at_signal, std::string(want.text, want.size))
+      << "the end line as of the release, its effects included";
+  EXPECT_FALSE(recording_defer_signal(15));
+  finish_recording();
+  set_deferred_signal_handler(nullptr);
+  EXPECT_FALSE(recording());
+  EXPECT_EQ(written.substr(written.rfind("80 release")),
+            "80 release left 200 250\n" + end_at_signal);
+}
+
 }  // namespace
