@@ -740,6 +740,10 @@ void RecordAndReplay(const char* lib) {
             LastDiscs(replayed) == want,
         "a drag across the window during the replay changes nothing");
 
+  game_args = {"--replay", rec};
+  Game q;
+  if (Start(q, "the replay ended with q")) CheckQuit(q, " during a replay");
+
   // From the second drag's press on, every input a millisecond late.
   size_t second_press = 0, input = 0;
   for (const std::string& line : lines) {
