@@ -253,6 +253,9 @@ void start_replay(const Record& record, int origin, ReplayEnd ended) {
   matched = false;
   replay_on = true;
   set_table(record.table, origin, ball, ball2);
+  // A record starts with no drag: its first press begins one.
+  mouse_down = cur_mouse = point2();
+  glutPostRedisplay();
   ticked_ms = origin;
   idle_callback = replay_idle;
   glutIdleFunc(replay_idle);

@@ -55,7 +55,7 @@ void watch_shots(void (*watcher)(const Shot& shot));
 using ReplayEnd = void (*)(bool matches, std::uint64_t digest);
 
 /// Replays the record in real time from the clock reading origin: sets the
-/// table and ticked_ms to origin, makes the idle callback the replay's, and
+/// table, no drag, and ticked_ms to origin, makes the idle callback the replay's, and
 /// hands each input to the game at origin + its millisecond, inside an
 /// InputMoment at that reading, before any tick passes it. The idle callback
 /// stays on while the balls move; at rest, between inputs, it goes and a
