@@ -33,6 +33,23 @@ class Ball {
   const vec2& vec() const { return _v; }
   /// Returns the last position found clear of the walls and the other ball.
   const point2& last_good_pos() const { return _last_good_pos; }
+  /// Returns the deceleration.
+  const vec2& acc() const { return _a; }
+  /// Returns the clock reading of the last velocity change.
+  int velocity_stamp() const { return _t0; }
+  /// Returns the clock reading of the last motion step or velocity change.
+  int step_stamp() const { return _t; }
+  /// Gives the ball a whole motion state, as the accessors above return it,
+  /// exactly: a record's table (record.h). Reads no clock.
+  void set_motion(const point2& pos, const point2& last_good, const vec2& v,
+                  const vec2& a, int t0, int t) {
+    _pos = pos;
+    _last_good_pos = last_good;
+    _v = v;
+    _a = a;
+    _t0 = t0;
+    _t = t;
+  }
 
   /// Sends the ball back to its last good position.
   void revert_pos();

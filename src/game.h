@@ -59,6 +59,23 @@ struct TickEvents {
 /// game leaves it null, the tools that watch play set it.
 extern void (*tick_watch)(const TickEvents& what);
 
+/// What watches the game for a record or a shot link (session.h): each
+/// input the game takes, once its effects have run, inside its moment; each
+/// left release before its shot, with the drag's press and release; and the
+/// end of each idle call. Null unless something watches.
+struct GameWatch {
+  void (*button)(int button, int state, const point2& p);
+  void (*motion)(const point2& p);
+  void (*key)(unsigned char key);
+  void (*shooting)(const point2& press, const point2& release);
+  void (*idled)();
+};
+extern const GameWatch* game_watch;
+
+/// The idle callback that a shot registers: idle, or a replay's own
+/// (session.h), which hands the record's inputs to the game as they come due.
+extern void (*idle_callback)();
+
 point2 win2obj(const point2& p);
 void init();
 void display();
@@ -67,6 +84,13 @@ void reshape(int width, int height);
 /// The timer that comes back for a frame asked for before one was due: the
 /// ticks owed up to the clock's reading, then the frame.
 void frame_due(int value);
+/// The frame asked for, posted when one is due at the clock's reading ms;
+/// else one comes from a timer (frame_due) once it is due.
+void show_frame(int ms);
+/// While a ball moves, after the ticks up to the reading ms: the frame when
+/// one is due, else a sleep until it is, or for longest_ms at most (and 1 ms
+/// at least), which any event cuts short.
+void frame_or_sleep(int ms, int longest_ms);
 void hit(const point2& P, const point2& Q);
 
 /// A pointer position as GLUT gives it, in window pixels from the window's
@@ -96,6 +120,9 @@ TickEvents tick();
 void catch_up();
 /// The same, up to the millisecond `reading` of the clock.
 void catch_up_to(int reading);
+/// Whether a tick would change nothing but the balls' time stamps: both
+/// balls rest where they were last found clear.
+bool world_settled();
 /// GLUT's idle callback while a ball moves or a frame waits: the ticks owed
 /// up to the clock's one reading, the frame once one is due, and a sleep
 /// until then that any event cuts short; off once both balls rest.

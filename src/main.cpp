@@ -4,6 +4,7 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "frame_pacing.h"
 #include "game.h"
 #include "geom2.h"
+#include "record_file.h"
 #include "view.h"
 #include "window_system.h"
 
@@ -48,6 +50,8 @@ TableView view(window_width, window_height);
 // Until main knows the display's refresh, every frame is due at once.
 FramePacer frames(0);
 bool frame_timer_armed = false;
+const GameWatch* game_watch = nullptr;
+void (*idle_callback)() = idle;
 
 // Maps a position in the table's pixel space (origin at the lower left) to
 // table units.
@@ -119,16 +123,23 @@ static bool post_frame(int ms) {
 
 // The same, and when a frame is asked for but none is due yet, a timer comes
 // back for it once one is.
-static void show_frame(int ms) {
+void show_frame(int ms) {
   if (post_frame(ms) || !frames.wanted() || frame_timer_armed) return;
   frame_timer_armed = true;
   glutTimerFunc(static_cast<unsigned>(frames.wait(ms)), frame_due, 0);
 }
 
+void frame_or_sleep(int ms, int longest_ms) {
+  if (post_frame(ms)) return;
+  wait_for_input(std::max(1, std::min(frames.wait(ms), longest_ms)));
+}
+
 void frame_due(int /*value*/) {
   frame_timer_armed = false;
   const int ms = clock_reading();
-  catch_up_to(ms);
+  // A replay's idle callback hands its inputs over before any tick passes
+  // them: the frame then shows what it has ticked.
+  if (idle_callback == idle) catch_up_to(ms);
   show_frame(ms);
 }
 
@@ -146,9 +157,10 @@ InputMoment::~InputMoment() { clock_release(); }
 // left edge, y up from the bottom edge, through the table's square.
 point2 window_to_table(int x, int y) { return view.to_table(x, y); }
 
-// Ends the program on a lower-case q.
+// Ends the program on a lower-case q; hands every other key to the watch.
 void cue_key(unsigned char key) {
   if (key == 'q') std::exit(0);
+  if (game_watch != nullptr) game_watch->key(key);
 }
 
 void keyboard(unsigned char key, int /*x*/, int /*y*/) {
@@ -170,16 +182,17 @@ void hit(const point2& P, const point2& Q) {
 
 // Left press starts a drag; left release shoots and ends it.
 void cue_button(int button, int state, const point2& p) {
-  if (button != GLUT_LEFT_BUTTON) return;
-  if (state == GLUT_DOWN) {
+  if (button == GLUT_LEFT_BUTTON && state == GLUT_DOWN) {
     mouse_down = p;
     cur_mouse = mouse_down;
-  } else if (state == GLUT_UP) {
+  } else if (button == GLUT_LEFT_BUTTON && state == GLUT_UP) {
     const point2 mouse_up = p;
+    if (game_watch != nullptr) game_watch->shooting(mouse_down, mouse_up);
     hit(mouse_up, mouse_down);
     mouse_down = point2();
-    glutIdleFunc(idle);
+    glutIdleFunc(idle_callback);
   }
+  if (game_watch != nullptr) game_watch->button(button, state, p);
 }
 
 void mouse(int button, int state, int x, int y) {
@@ -195,6 +208,7 @@ void cue_motion(const point2& p) {
   cur_mouse = p;
   frames.want();
   show_frame(clock_now());
+  if (game_watch != nullptr) game_watch->motion(p);
 }
 
 void mousemotion(int x, int y) {
@@ -274,7 +288,7 @@ static bool settled(const Ball& b) {
 
 // Whether a tick would change nothing but the balls' time stamps: both rest
 // where they were last found clear, and so apart and inside the table.
-static bool world_settled() { return settled(ball) && settled(ball2); }
+bool world_settled() { return settled(ball) && settled(ball2); }
 
 void catch_up() { catch_up_to(clock_reading()); }
 
@@ -301,11 +315,12 @@ void catch_up_to(int reading) {
 void idle() {
   const int ms = clock_reading();
   catch_up_to(ms);
+  if (game_watch != nullptr) game_watch->idled();
   if (world_settled()) {
     glutIdleFunc(nullptr);
     show_frame(ms);
-  } else if (!post_frame(ms)) {
-    wait_for_input(frames.wait(ms));
+  } else {
+    frame_or_sleep(ms, frames.wait(ms));
   }
 }
 
@@ -313,6 +328,13 @@ int main(int argc, char** argv) {
   // --help and --version need no display; what GLUT does not take is refused.
   const int answered = answer_help_or_version(argc, argv);
   if (answered >= 0) return answered;
+  // A record to write or to replay: refused, when it cannot be, before any
+  // display is opened.
+  SessionOptions session;
+  const int taken = take_session_options(argc, argv, session);
+  if (taken >= 0) return taken;
+  const int opened = open_record_file(session);
+  if (opened >= 0) return opened;
   // The window's size and place before glutInit, which takes -geometry
   // over them.
   glutInitWindowSize(window_width, window_height);
@@ -338,6 +360,7 @@ int main(int argc, char** argv) {
   glutMotionFunc(mousemotion);
   glutIdleFunc(idle);
   init();
+  start_record_file();
   glutMainLoop();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <GL/glut.h>
 
 #include "game.h"
+#include "record_file.h"
 #include "window_system.h"
 
 #ifdef __EMSCRIPTEN__
@@ -22,6 +23,9 @@ void set_window_class() {}
 const char* request_swap_interval() { return nullptr; }
 double frame_rate_limit() { return 0; }
 void wait_for_input(int /*ms*/) {}
+// The page has no command line and no files: its records pass as text.
+int open_record_file(const SessionOptions& /*options*/) { return -1; }
+void start_record_file() {}
 
 namespace {
 

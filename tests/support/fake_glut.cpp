@@ -55,6 +55,18 @@ int program_argc = 0;
 char** program_argv = nullptr;
 bool attributes_fail = false;
 
+// The timers of glutTimerFunc, in the order they were registered, each
+// with the millisecond it falls due at and its delay.
+struct DueTimer {
+  std::uint32_t due;
+  long order;
+  unsigned ms;
+  void (*callback)(int);
+  int value;
+};
+std::vector<DueTimer> due_timers;
+long timer_order = 0;
+
 #ifndef __EMSCRIPTEN__
 // Stand-ins for the X display, screen and the window GLUT made.
 char display_storage[64];
@@ -78,7 +90,6 @@ long long sleep_ns = 0;
 long poll_calls = 0;
 long long poll_ms = 0;
 int pending_events = 0;
-std::vector<Timer> pending_timers;
 // The window on the root window.
 int window_x = 0, window_y = 0, window_width = 500, window_height = 500;
 std::string glx_extensions;
@@ -198,11 +209,17 @@ void set_randr(int major, int minor, std::vector<Crtc> crtcs) {
 void set_pending_events(int n) { pending_events = n; }
 long polls() { return poll_calls; }
 long long polled_ms() { return poll_ms; }
-const std::vector<Timer>& timers() { return pending_timers; }
+const std::vector<Timer>& timers() {
+  static std::vector<Timer> waiting;
+  waiting.clear();
+  for (const DueTimer& t : due_timers)
+    waiting.push_back(Timer{t.ms, t.callback, t.value});
+  return waiting;
+}
 void fire_timers() {
-  const std::vector<Timer> due = std::move(pending_timers);
-  pending_timers.clear();
-  for (const Timer& t : due) t.callback(t.value);
+  const std::vector<DueTimer> due = std::move(due_timers);
+  due_timers.clear();
+  for (const DueTimer& t : due) t.callback(t.value);
 }
 void set_window_manager(WindowManager wm, std::vector<long> states) {
   window_manager = wm;
@@ -218,6 +235,7 @@ void reset_counters() {
   redraws = 0;
 }
 void reset() {
+  due_timers.clear();
   clock_ms = 0;
   step_per_read = 0;
   has_display = true;
@@ -233,7 +251,6 @@ void reset() {
   poll_calls = 0;
   poll_ms = 0;
   pending_events = 0;
-  pending_timers.clear();
   set_window_geometry(0, 0, 500, 500);
   glx_extensions.clear();
   set_randr(0, 0, {});
@@ -242,6 +259,32 @@ void reset() {
   reset_counters();
 }
 const Callbacks& callbacks() { return registered; }
+
+void run_due_timers() {
+  for (;;) {
+    auto due = due_timers.end();
+    for (auto t = due_timers.begin(); t != due_timers.end(); ++t) {
+      // Due when the clock has reached it, across the wrap.
+      if (static_cast<std::int32_t>(clock_ms - t->due) < 0) continue;
+      if (due == due_timers.end() ||
+          static_cast<std::int32_t>(t->due - due->due) < 0 ||
+          (t->due == due->due && t->order < due->order))
+        due = t;
+    }
+    if (due == due_timers.end()) return;
+    const DueTimer run = *due;
+    due_timers.erase(due);
+    run.callback(run.value);
+  }
+}
+std::size_t timers_waiting() { return due_timers.size(); }
+int next_timer_due() {
+  if (due_timers.empty()) return time();
+  std::uint32_t best = due_timers.front().due;
+  for (const DueTimer& t : due_timers)
+    if (static_cast<std::int32_t>(t.due - best) < 0) best = t.due;
+  return static_cast<int>(best);
+}
 long unfreed() { return static_cast<long>(replies.size()); }
 long sleeps() { return sleep_calls; }
 long long slept_ns() { return sleep_ns; }
@@ -293,8 +336,9 @@ void glutReshapeFunc(void (*f)(int, int)) {
   record("glutReshapeFunc", {});
 }
 void glutTimerFunc(unsigned int ms, void (*f)(int), int value) {
-  if (f == nullptr) std::abort();  // GLUT takes no null timer
-  fake_glut::pending_timers.push_back(fake_glut::Timer{ms, f, value});
+  if (f == nullptr) std::abort();  // GLUT refuses a timer without a callback
+  fake_glut::due_timers.push_back(fake_glut::DueTimer{
+      fake_glut::clock_ms + ms, fake_glut::timer_order++, ms, f, value});
   record("glutTimerFunc", {static_cast<double>(ms)});
 }
 void glutMainLoop() {

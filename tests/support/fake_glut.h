@@ -8,6 +8,7 @@
 // clock behind glutGet(GLUT_ELAPSED_TIME), and hands the program to
 // run_main_loop when main enters glutMainLoop.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -112,7 +113,7 @@ void fire_timers();
 
 /// Puts everything the stand-in holds back as at program start, except what
 /// main left behind (its startup calls, and the callbacks as main registered
-/// them, which come back so): the clock at 0 with
+/// them, which come back so): no timers, the clock at 0 with
 /// no step per read, a current context whose
 /// window attributes can be had, no window manager ever run on the display,
 /// WM_HINTS asking for NormalState, no replies unfreed, no sleeps, polls or
@@ -152,6 +153,17 @@ void set_window_manager(WindowManager wm, std::vector<long> states);
 /// NormalState, or IconicState under -iconic); -1: the window has no
 /// WM_HINTS. Until set, NormalState.
 void set_initial_state(int state);
+
+/// Runs, in the order they fall due (the earlier registered first on a tie),
+/// the timers of glutTimerFunc whose time has come by the clock; a timer
+/// that one registers runs too if its time has come. Timers run only here,
+/// as GLUT runs them only from its main loop, never early.
+void run_due_timers();
+/// Returns how many timers wait to run.
+std::size_t timers_waiting();
+/// Returns the millisecond the earliest waiting timer falls due at; the
+/// clock's reading when none waits.
+int next_timer_due();
 
 /// The callbacks as they are registered now (the game takes its idle callback
 /// off at rest and puts it back with a shot).

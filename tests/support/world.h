@@ -125,12 +125,14 @@ inline const WorldSnapshot& initial_world() {
   return start;
 }
 
-/// Puts the world back as main left it and the stand-in as at program start
-/// (fake_glut::reset()): the clock at 0, the default GL context, nothing
-/// recorded. Every program built on the stand-in starts each
-/// test, game, shot or input from here.
+/// Puts the world back as main left it, nothing watching it and idle the
+/// idle callback, and the stand-in as at program start (fake_glut::reset()):
+/// the clock at 0, the default GL context, nothing recorded. Every program
+/// built on the stand-in starts each test, game, shot or input from here.
 inline void reset_world() {
   initial_world().restore();
+  game_watch = nullptr;
+  idle_callback = idle;
   fake_glut::reset();
 }
 

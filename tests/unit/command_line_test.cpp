@@ -38,8 +38,8 @@ Answer Call(F f, std::vector<std::string> args) {
 }
 
 const char kSynopsis[] =
-    "usage: tumbrix [-display DISPLAY] [-geometry WxH+X+Y] [-iconic] "
-    "[-direct] [-sync] [-gldebug]\n";
+    "usage: tumbrix [--record FILE | --replay FILE] [-display DISPLAY] "
+    "[-geometry WxH+X+Y] [-iconic] [-direct] [-sync] [-gldebug]\n";
 
 TEST(CommandLine, HelpPrintsTheUsageAndVersionTheVersionBeforeGlut) {
   struct Case {
@@ -66,8 +66,9 @@ TEST(CommandLine, HelpPrintsTheUsageAndVersionTheVersionBeforeGlut) {
       << "the version alone";
   const std::string usage = Call(answer_help_or_version, {"--help"}).printed;
   for (const char* told :
-       {"-display DISPLAY", "-iconic", "-direct", "-sync", "-gldebug",
-        "left mouse button", "q quits", "man 6 tumbrix", "-h | --help"})
+       {"--record FILE", "--replay FILE", "-display DISPLAY", "-geometry",
+        "-iconic", "-direct", "-sync", "-gldebug", "left mouse button",
+        "q quits", "man 6 tumbrix", "-h | --help"})
     EXPECT_NE(usage.find(told), std::string::npos) << told;
   EXPECT_EQ(Call(answer_help_or_version, {"-h"}).printed, usage)
       << "-h is --help";
@@ -109,6 +110,70 @@ TEST(CommandLine, AnArgumentGlutLeftIsRefusedByName) {
   const Answer none = Call(refuse_left_over, {});
   EXPECT_EQ(none.status, -1) << "nothing left";
   EXPECT_EQ(none.printed, "");
+}
+
+TEST(CommandLine, RecordAndReplayTakeTheirFilesAndLeaveGlutItsOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* record;
+    const char* replay;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{}, nullptr, nullptr, {}},
+      {{"--record", "a.rec"}, "a.rec", nullptr, {}},
+      {{"--replay=b.rec", "-iconic"}, nullptr, "b.rec", {"-iconic"}},
+      {{"-display", "--record", "--replay", "c"},
+       nullptr,
+       "c",
+       {"-display", "--record"}},
+      {{"-geometry", "9x9", "--record", "-x", "foo"},
+       "-x",
+       nullptr,
+       {"-geometry", "9x9", "foo"}},
+      {{"--recorder", "x"}, nullptr, nullptr, {"--recorder", "x"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "tumbrix");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    SessionOptions options;
+    EXPECT_EQ(take_session_options(argc, argv.data(), options, stderr), -1);
+    EXPECT_STREQ(options.record, c.record);
+    EXPECT_STREQ(options.replay, c.replay);
+    const std::vector<std::string> left(argv.begin() + 1, argv.begin() + argc);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(argv[argc], nullptr);
+  }
+}
+
+TEST(CommandLine, RecordAndReplayAreRefusedWithoutAFileTwiceOrTogether) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"--record"}, "tumbrix: --record needs a FILE\n"},
+      {{"--replay="}, "tumbrix: --replay needs a FILE\n"},
+      {{"--record", "a", "--record=b"}, "tumbrix: --record is given twice\n"},
+      {{"--record", "a", "--replay", "b"},
+       "tumbrix: --record and --replay cannot go together\n"},
+      {{"--replay=a", "-iconic", "--record=a"},
+       "tumbrix: --record and --replay cannot go together\n"},
+  };
+  for (const Case& c : cases) {
+    const Answer a = Call(
+        [](int argc, char** argv, std::FILE* err) {
+          SessionOptions options;
+          return take_session_options(argc, argv, options, err);
+        },
+        c.args);
+    EXPECT_EQ(a.status, 2) << c.line;
+    EXPECT_EQ(a.printed, std::string(c.line) + kSynopsis);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+#ifndef TUMBRIX_RECORD_H
+#define TUMBRIX_RECORD_H
+
+// A game as text: the table it starts from, every input at the millisecond
+// it came, and how it ended. The game is a function of exactly these, so a
+// record replays to the bit on any machine, at any pace, on the desktop and
+// in a browser. This unit is the format, its parser, the digest of a table
+// and the shot link; it calls no GLUT and reads no clock, so the desktop,
+// the page and the tests share it.
+//
+// The record, version 1, one line per item, each ending in a newline (a
+// carriage return before it is allowed), fields apart by spaces or tabs:
+//
+//   tumbrix-record 1
+//   cue at X Y good X Y v X Y a X Y stamps T0 T
+//   object at X Y good X Y v X Y a X Y stamps T0 T
+//   MS press BUTTON X Y        a button went down at pixel (X, Y)
+//   MS release BUTTON X Y      a button came up there
+//   MS motion X Y              the pointer moved with a button held
+//   MS key CODE                a key's character, in decimal
+//   end MS DIGEST
+//
+// - A ball's line holds its whole motion state: centre, last good position,
+//   velocity, deceleration, and the clock stamps of its last velocity change
+//   and last motion step as signed milliseconds from the origin. The floats
+//   are exact hexadecimal floats ([-]0x1.HHHHHHp±E, [-]0x0.HHHHHHp-126 below
+//   the normal range, 0x0p+0 and -0x0p+0), written by this unit's own
+//   formatter, the same on every platform and in every locale.
+// - MS is whole milliseconds from the game's origin (the clock's reading
+//   just before the main loop), 0 to 2^32 - 1; inputs come in time order.
+// - BUTTON is left, middle, right or GLUT's number of another button. X and
+//   Y are in the table's 500-pixel space (x from the table's left edge, y up
+//   from its bottom edge), written as whole numbers where they are whole and
+//   as hexadecimal floats where they are not.
+// - The key q ends the game; it is no input line but the end line.
+// - The end line: the last millisecond ticked and the digest of both balls'
+//   state there, as 16 lower-case hexadecimal digits.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ball.h"
+#include "geom2.h"
+
+/// The record format's version, which this game writes and reads; a record
+/// of a later version is refused.
+constexpr int kRecordVersion = 1;
+/// The largest magnitude of an input's coordinate, in table pixels: up to
+/// it floats hold every whole pixel, and every drag gives a finite shot.
+constexpr float kRecordPixelLimit = 16777216.0f;
+/// The largest magnitude of a velocity component a table may hold, in table
+/// units per millisecond: above any drag within kRecordPixelLimit.
+constexpr float kRecordSpeedLimit = 262144.0f;
+
+/// One ball's motion state as a record holds it: the clock stamps count
+/// from the origin, so that the same table stands at any clock reading.
+struct TableBall {
+  point2 pos;
+  point2 last_good;
+  vec2 v;
+  vec2 a;
+  std::int32_t t0 = 0;
+  std::int32_t t = 0;
+};
+
+/// Both balls: the table a record starts from, or stands at.
+struct Table {
+  TableBall cue;
+  TableBall object;
+};
+
+/// Returns the table that the two balls make, their stamps counted from the
+/// clock reading origin (modulo 2^32).
+Table table_of(const Ball& cue, const Ball& object, int origin);
+
+/// Gives both balls the table's state exactly, its stamps counted from the
+/// clock reading origin (modulo 2^32).
+void set_table(const Table& table, int origin, Ball& cue, Ball& object);
+
+/// Returns null when the game can hold the table, else what is wrong, as a
+/// phrase for a message: a ball's centre or last good position not inside
+/// the table by more than its radius, the last good positions not more than
+/// two radii apart, a velocity component beyond kRecordSpeedLimit, or a
+/// deceleration that is not the game's (none at rest; else of a length
+/// within a factor of two of 0.0002, no component along the velocity's).
+/// Every float must be finite. A table the game can hold comes to rest.
+const char* table_fault(const Table& table);
+
+/// Returns the digest of the table: FNV-1a, 64 bits, over the bits of each
+/// ball's centre, last good position, velocity and deceleration (x then y)
+/// and its two stamps, cue ball first, each as 4 little-endian bytes.
+std::uint64_t digest(const Table& table);
+
+/// What an input was.
+enum class InputKind : unsigned char { press, release, motion, key };
+
+/// One input of a record: its millisecond from the origin, its kind, the
+/// button (press and release), the position in table pixels (press,
+/// release, motion) and the key's character (key).
+struct RecordInput {
+  std::uint32_t ms = 0;
+  InputKind kind = InputKind::motion;
+  int button = 0;
+  point2 at;
+  unsigned char key = 0;
+};
+
+/// A whole record. has_end is false only for a record made from a shot
+/// link (record_of_shot), which has no end to compare with.
+struct Record {
+  Table table;
+  std::vector<RecordInput> inputs;
+  bool has_end = false;
+  std::uint32_t end_ms = 0;
+  std::uint64_t end_digest = 0;
+};
+
+/// One line of a record: size characters, the newline included, then a
+/// NUL, in a buffer of its own, so that the game writes records as it goes
+/// without a heap allocation.
+struct RecordLine {
+  char text[256];
+  std::size_t size = 0;
+};
+
+/// Returns the first line, "tumbrix-record 1\n".
+RecordLine header_line();
+/// Returns the line of a ball of the table (cue: the cue ball's).
+RecordLine ball_line(const TableBall& ball, bool cue);
+/// Returns an input's line.
+RecordLine input_line(const RecordInput& input);
+/// Returns the end line for the last millisecond ticked and the digest.
+RecordLine end_line(std::uint32_t ms, std::uint64_t digest);
+/// Returns the record whole: header, table, inputs and (when it has one)
+/// its end.
+std::string format_record(const Record& record);
+
+/// Where and how a record is wrong: line is the line's number from 1.
+struct RecordError {
+  int line = 0;
+  std::string what;
+};
+
+/// Reads a whole record from text. On success fills in out (has_end true)
+/// and returns true; else fills in error with the first line that is wrong
+/// and what is wrong with it, and returns false. The faults it names: an
+/// empty text, one that is not a record, a later version, a line that is
+/// not the one expected there or holds more, a number that is not one (or
+/// not an exact float, or out of range), an input beyond kRecordPixelLimit,
+/// a table the game cannot hold (table_fault), times that go back, text
+/// after the end, and a text cut short (no end line, or a last line
+/// without its newline).
+bool parse_record(const std::string& text, Record& out, RecordError& error);
+
+/// Returns "tumbrix: FILE: line N: what is wrong", without a newline.
+std::string record_message(const std::string& file, const RecordError& error);
+
+/// Writes f as an exact hexadecimal float, as the record holds it, with a
+/// terminating NUL; returns its length (at most 16). out holds 17 chars.
+std::size_t format_hex_float(float f, char* out);
+
+/// Reads the whole of [begin, end) as a float: a hexadecimal float that a
+/// float holds exactly, or a decimal whole number of at most 2^24 in
+/// magnitude. Returns false for anything else, infinities and non-numbers
+/// included.
+bool parse_float(const char* begin, const char* end, float& out);
+
+/// A shot as a link holds it: the table as it stood at the release (the
+/// ticks up to the release's millisecond run, its effects not yet), and the
+/// drag's press and release positions in table pixels.
+struct Shot {
+  Table table;
+  point2 press;
+  point2 release;
+};
+
+/// Returns the shot as a shot link: a version digit ("1") then base64url
+/// (A-Z a-z 0-9 - _, no padding), which an address's fragment holds as it
+/// is. The bytes: a flags byte (per ball: moving, and last good position
+/// apart from the centre), each ball's centre, [last good position],
+/// [velocity and deceleration], the press, the release, as little-endian
+/// floats, then a 16-bit check of the bytes before it. The table's stamps
+/// are not kept: a link's table stands at its release, stamps 0.
+std::string encode_shot(const Shot& shot);
+
+/// Reads a shot link (as encode_shot makes it, without the address's '#').
+/// On success fills in out, its table's stamps 0, and returns true; else
+/// sets error to what is wrong (an empty link, not a shot link, a later
+/// version, a character no link holds, cut short or too long, damaged, a
+/// number that is not one, a drag beyond kRecordPixelLimit, a table the
+/// game cannot hold) and returns false.
+bool decode_shot(const std::string& link, Shot& out, std::string& error);
+
+/// Returns the record that plays the shot: its table, a left press at the
+/// press position and a left release at the release position, both at ms
+/// 0, and no end (has_end false).
+Record record_of_shot(const Shot& shot);
+
+#endif  // TUMBRIX_RECORD_H

@@ -1,0 +1,447 @@
+// SPDX-License-Identifier: MIT
+// The record's text: exact floats, the format both ways, the faults the
+// parser names by line, the digest, and the shot link.
+
+#include "record.h"
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "world_test.h"
+
+namespace {
+
+std::string Hex(float f) {
+  char text[17];
+  const std::size_t n = format_hex_float(f, text);
+  EXPECT_EQ(n, std::strlen(text));
+  return text;
+}
+
+std::uint32_t Bits(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+float FromBits(std::uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+bool Parse(const std::string& s, float& out) {
+  return parse_float(s.data(), s.data() + s.size(), out);
+}
+
+TEST(HexFloat, WritesEachKindOfFloatExactly) {
+  struct Case {
+    float f;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{0.0f, "0x0p+0"}, Case{-0.0f, "-0x0p+0"}, Case{1.0f, "0x1p+0"},
+        Case{-1.5f, "-0x1.8p+0"}, Case{0.1f, "0x1.99999ap-4"},
+        Case{-50.0f, "-0x1.9p+5"}, Case{FLT_MAX, "0x1.fffffep+127"},
+        Case{FLT_MIN, "0x1p-126"}, Case{FromBits(1), "0x0.000002p-126"},
+        Case{FromBits(0x7fffff), "0x0.fffffep-126"},
+        Case{-FromBits(0x400000), "-0x0.8p-126"}}) {
+    EXPECT_EQ(Hex(c.f), c.text) << "bits " << std::hex << Bits(c.f);
+    float back = 1.0f;
+    ASSERT_TRUE(Parse(c.text, back)) << c.text;
+    EXPECT_EQ(Bits(back), Bits(c.f)) << c.text;
+  }
+}
+
+TEST(HexFloat, EveryFiniteFloatComesBackToTheBit) {
+  std::mt19937 random(28);
+  std::vector<std::uint32_t> bits = {0x80000000u, 1u,          0x80000001u,
+                                     0x7fffffu,   0x807fffffu, 0x800000u,
+                                     0x7f7fffffu};
+  for (int i = 0; i < 200000; ++i) bits.push_back(random());
+  for (std::uint32_t b : bits) {
+    const float f = FromBits(b);
+    if (!std::isfinite(f)) continue;
+    float back;
+    ASSERT_TRUE(Parse(Hex(f), back)) << Hex(f);
+    ASSERT_EQ(Bits(back), b) << Hex(f);
+  }
+}
+
+TEST(HexFloat, ReadsWholeNumbersAndOtherSpellingsOfTheSameFloat) {
+  struct Case {
+    const char* text;
+    float f;
+  };
+  for (const Case& c :
+       {Case{"250", 250.0f}, Case{"-3", -3.0f}, Case{"-0", -0.0f},
+        Case{"16777216", 16777216.0f}, Case{"-16777216", -16777216.0f},
+        Case{"0x1.8000000000000000000p+0", 1.5f}, Case{"0X1P-149", FromBits(1)},
+        Case{"0x10p+0", 16.0f}, Case{"0x.8p1", 1.0f},
+        Case{"0x0.000002p-126", FromBits(1)}}) {
+    float f = 7.0f;
+    ASSERT_TRUE(Parse(c.text, f)) << c.text;
+    EXPECT_EQ(Bits(f), Bits(c.f)) << c.text;
+  }
+}
+
+TEST(HexFloat, RefusesWhatNoFloatHoldsExactly) {
+  for (const char* text :
+       {"",         "-",          "0x",       "0xp+0",     "0x1",
+        "0x1p",     "0x1p+",      "1.5",      "0.1",       "1e3",
+        "16777217", "-16777217",  "+1",       "--1",       "0x1.0000001p+0",
+        "0x1p-150", "0x1.8p-149", "0x1p+128", "0x2p+127",  "inf",
+        "-inf",     "nan",        "0x1p+0x",  "0x1.8.p+0", " 1",
+        "1 ",       "0x1g"}) {
+    float f;
+    EXPECT_FALSE(Parse(text, f)) << "'" << text << "' gave " << f;
+  }
+}
+
+// A table that the game can hold, with both balls moving and the cue
+// ball's last good position apart from its centre.
+Table MovingTable() {
+  Table t;
+  t.cue.pos = point2(-50.25f, 40.0f);
+  t.cue.last_good = point2(-50.5f, 40.125f);
+  t.cue.v = vec2(0.3f, -0.1f);
+  t.cue.a = vec2(-0x1.8de818p-13f, 0x1.094564p-14f);
+  t.cue.t0 = -120;
+  t.cue.t = 0;
+  t.object.pos = t.object.last_good = point2(12.0f, -7.0f);
+  t.object.v = vec2(-0.0f, 0.05f);
+  t.object.a = vec2(0.0f, static_cast<float>(acc_f));
+  t.object.t0 = -7;
+  t.object.t = 0;
+  return t;
+}
+
+Record SomeRecord() {
+  Record r;
+  r.table = MovingTable();
+  RecordInput press;
+  press.ms = 5;
+  press.kind = InputKind::press;
+  press.at = point2(250.0f, 125.5f);
+  RecordInput motion = press;
+  motion.kind = InputKind::motion;
+  motion.at = point2(-0.0f, 1e-3f);
+  RecordInput release = press;
+  release.ms = 9;
+  release.kind = InputKind::release;
+  release.at = point2(-300.0f, 16777216.0f);
+  RecordInput other = release;
+  other.kind = InputKind::press;
+  other.button = 4;
+  RecordInput key;
+  key.ms = 4000000000u;
+  key.kind = InputKind::key;
+  key.key = 'Q';
+  r.inputs = {press, motion, release, other, key};
+  r.has_end = true;
+  r.end_ms = 4000000001u;
+  r.end_digest = 0x0123456789abcdefull;
+  return r;
+}
+
+const char kSomeRecord[] =
+    "tumbrix-record 1\n"
+    "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
+    "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0\n"
+    "object at 0x1.8p+3 -0x1.cp+2 good 0x1.8p+3 -0x1.cp+2 v -0x0p+0 "
+    "0x1.99999ap-5 a 0x0p+0 -0x1.a36e2ep-13 stamps -7 0\n"
+    "5 press left 250 0x1.f6p+6\n"
+    "5 motion -0x0p+0 0x1.0624dep-10\n"
+    "9 release left -300 16777216\n"
+    "9 press 4 -300 16777216\n"
+    "4000000000 key 81\n"
+    "end 4000000001 0123456789abcdef\n";
+
+TEST(RecordText, IsWrittenAsTheFormatSaysAndReadBackToTheBit) {
+  const Record r = SomeRecord();
+  ASSERT_EQ(table_fault(r.table), nullptr) << table_fault(r.table);
+  const std::string text = format_record(r);
+  EXPECT_EQ(text, kSomeRecord);
+  Record back;
+  RecordError error;
+  ASSERT_TRUE(parse_record(text, back, error)) << error.line << error.what;
+  EXPECT_EQ(format_record(back), text);
+  EXPECT_EQ(digest(back.table), digest(r.table));
+  ASSERT_EQ(back.inputs.size(), r.inputs.size());
+  EXPECT_EQ(Bits(back.inputs[1].at.x()), 0x80000000u) << "-0 stays -0";
+  EXPECT_EQ(back.inputs[3].button, 4);
+  EXPECT_EQ(back.inputs[4].key, 'Q');
+  EXPECT_TRUE(back.has_end);
+  EXPECT_EQ(back.end_ms, 4000000001u);
+  EXPECT_EQ(back.end_digest, 0x0123456789abcdefull);
+  // A carriage return before each newline reads the same.
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ASSERT_TRUE(parse_record(crlf, back, error)) << error.line << error.what;
+  EXPECT_EQ(format_record(back), text);
+}
+
+// The record text with line n (from 1) replaced by `line` (no newline).
+std::string WithLine(int n, const std::string& line) {
+  std::string text = kSomeRecord, out;
+  int at = 1;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    const std::size_t eol = text.find('\n', p);
+    out += at == n ? line : text.substr(p, eol - p);
+    out += '\n';
+    p = eol + 1;
+    ++at;
+  }
+  return out;
+}
+
+TEST(RecordText, EachFaultIsNamedWithItsLine) {
+  const std::string good = kSomeRecord;
+  const std::string cue =
+      "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
+      "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0";
+  const auto cue_with = [&](const std::string& from, const std::string& to) {
+    std::string s = cue;
+    s.replace(s.find(from), from.size(), to);
+    return WithLine(2, s);
+  };
+  struct Case {
+    std::string text;
+    int line;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"", 1, "empty: not a record"},
+      {"hello\n", 1, "not a record"},
+      {"GIF89a", 1, "not a record"},
+      {"tumbrix-record 1", 1, "cut short: the line has no end"},
+      {"tumbrix-record\n", 1, "not a record"},
+      {"tumbrix-record 0\n", 1, "not a record"},
+      {"tumbrix-record 1 2\n", 1, "not a record"},
+      {"tumbrix-record 2\n", 1, "version 2, later than this game's (1)"},
+      {"tumbrix-record 1\n", 2, "cut short: no end line"},
+      {good.substr(0, good.size() - 1), 9, "cut short: the line has no end"},
+      {good.substr(0, good.find("end")), 9, "cut short: no end line"},
+      {good.substr(0, good.find("9 release") + 4), 6,
+       "cut short: the line has no end"},
+      {good + "1 motion 2 3\n", 10, "text after the end line"},
+      {WithLine(2, "ball at 1 2"), 2,
+       "expected the cue ball: cue at X Y good X Y v X Y a X Y stamps T0 T"},
+      {WithLine(3, cue), 3,
+       "expected the object ball: object at X Y good X Y v X Y a X Y stamps "
+       "T0 T"},
+      {cue_with("0x1.4p+5", "0x1.4q+5"), 2, "'0x1.4q+5' is not a number"},
+      {cue_with("0x1.4p+5", "40.0"), 2, "'40.0' is not a number"},
+      {cue_with("0x1.4p+5", "0x1.00000001p+5"), 2,
+       "'0x1.00000001p+5' is not a number"},
+      {cue_with("0x1.4p+5", "inf"), 2, "'inf' is not a number"},
+      {cue_with("stamps -120", "stamps -2147483649"), 2,
+       "'-2147483649' is not a number"},
+      {cue_with("-0x1.92p+5 0x1.4p+5", "-0x1.68p+6 0x1.4p+5"), 2,
+       "the cue ball: its centre is not on the table"},
+      {cue_with("good -0x1.94p+5", "good -0x1.68p+6"), 2,
+       "the cue ball: its last good position is not on the table"},
+      {cue_with("v 0x1.333334p-2", "v 0x1p+19"), 2,
+       "the cue ball: it is faster than any shot"},
+      {cue_with("a -0x1.8de818p-13 0x1.094564p-14", "a 0x0p+0 0x0p+0"), 2,
+       "the cue ball: it moves without slowing"},
+      {cue_with("a -0x1.8de818p-13", "a 0x1.8de818p-13"), 2,
+       "the cue ball: its deceleration is not the game's"},
+      {cue_with("a -0x1.8de818p-13 0x1.094564p-14", "a -0x1p-10 0x0p+0"), 2,
+       "the cue ball: its deceleration is not the game's"},
+      {WithLine(3,
+                "object at 0x1.8p+3 -0x1.cp+2 good 0x1.8p+3 -0x1.cp+2 v "
+                "0x0p+0 0x0p+0 a 0x0p+0 -0x1p-12 stamps -7 0"),
+       3, "the object ball: it rests but decelerates"},
+      {WithLine(3,
+                "object at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.3p+5 v "
+                "0x0p+0 0x0p+0 a 0x0p+0 0x0p+0 stamps 0 0"),
+       3, "the two balls overlap"},
+      {WithLine(5, "4 motion 0 0"), 5, "time goes back: 4 after 5"},
+      {WithLine(9, "end 8 0123456789abcdef"), 9,
+       "time goes back: 8 after 4000000000"},
+      {WithLine(4, "5 press left 250"), 4,
+       "expected an input (MS press|release BUTTON X Y, MS motion X Y, MS key "
+       "CODE) or the end (end MS DIGEST)"},
+      {WithLine(4, ""), 4,
+       "expected an input (MS press|release BUTTON X Y, MS motion X Y, MS key "
+       "CODE) or the end (end MS DIGEST)"},
+      {WithLine(4, "5 press left 250 1 2"), 4,
+       "expected an input (MS press|release BUTTON X Y, MS motion X Y, MS key "
+       "CODE) or the end (end MS DIGEST)"},
+      {WithLine(4, "-5 press left 250 1"), 4,
+       "'-5' is not a time in milliseconds"},
+      {WithLine(4, "4294967296 press left 250 1"), 4,
+       "'4294967296' is not a time in milliseconds"},
+      {WithLine(4, "5 press thumb 250 1"), 4, "'thumb' is not a button"},
+      {WithLine(4, "5 press 32 250 1"), 4, "'32' is not a button"},
+      {WithLine(4, "5 motion 1 0x1p+25"), 4, "'0x1p+25' is beyond any screen"},
+      {WithLine(4, "5 motion 1 nan"), 4, "'nan' is not a number"},
+      {WithLine(8, "4000000000 key 256"), 8,
+       "'256' is not a key's character code"},
+      {WithLine(8, "4000000000 key 113"), 8,
+       "the key q, which ends a game, as an input"},
+      {WithLine(9, "end 4000000001 0123456789abcde"), 9,
+       "'0123456789abcde' is not a digest of 16 hex digits"},
+      {WithLine(9, "end 4000000001 0123456789abcdeg"), 9,
+       "'0123456789abcdeg' is not a digest of 16 hex digits"},
+      {WithLine(9, "end 4000000001"), 9, "expected the end: end MS DIGEST"},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    RecordError error;
+    EXPECT_FALSE(parse_record(c.text, r, error)) << c.text;
+    EXPECT_EQ(error.line, c.line) << c.what << "\n" << c.text;
+    EXPECT_EQ(error.what, c.what) << c.text;
+  }
+  RecordError e;
+  e.line = 3;
+  e.what = "the two balls overlap";
+  EXPECT_EQ(record_message("game.rec", e),
+            "tumbrix: game.rec: line 3: the two balls overlap");
+}
+
+TEST(Digest, IsPinnedAndTellsEveryFieldApart) {
+  const Table t = MovingTable();
+  EXPECT_EQ(digest(Table()), 0xf14b84b8290b8965ull)
+      << std::hex << digest(Table());
+  const std::uint64_t d = digest(t);
+  std::vector<Table> changed(12, t);
+  changed[0].cue.pos =
+      point2(t.cue.pos.x(), std::nextafter(t.cue.pos.y(), 0.0f));
+  changed[1].cue.last_good = point2(-t.cue.last_good.x(), t.cue.last_good.y());
+  changed[2].cue.v = vec2(t.cue.v.x(), -t.cue.v.y());
+  changed[3].cue.a = vec2(0.0f, t.cue.a.y());
+  changed[4].cue.t0 += 1;
+  changed[5].cue.t += 1;
+  changed[6].object.pos = point2(t.object.pos.y(), t.object.pos.x());
+  changed[7].object.last_good = point2(0, 0);
+  changed[8].object.v = vec2(0.0f, t.object.v.y());  // -0 to +0
+  changed[9].object.a = vec2(-0.0f, t.object.a.y());
+  changed[10].object.t0 -= 1;
+  changed[11].object.t = 1 << 31;
+  for (std::size_t i = 0; i < changed.size(); ++i)
+    EXPECT_NE(digest(changed[i]), d) << "field " << i;
+}
+
+class TableOfBalls : public WorldTest {};
+
+TEST_F(TableOfBalls, CountsStampsFromTheOriginAcrossTheWrap) {
+  for (std::uint32_t origin : {0u, 1000u, 0x7ffffff0u, 0xfffffff0u}) {
+    const int o = static_cast<int>(origin);
+    const Table t = MovingTable();
+    set_table(t, o, ball, ball2);
+    EXPECT_EQ(ball.step_stamp(), static_cast<int>(origin));
+    EXPECT_EQ(ball.velocity_stamp(), static_cast<int>(origin - 120u));
+    const Table back = table_of(ball, ball2, o);
+    EXPECT_EQ(format_record(Record{back, {}, false, 0, 0}),
+              format_record(Record{t, {}, false, 0, 0}));
+    EXPECT_EQ(digest(back), digest(t));
+  }
+}
+
+TEST(ShotLink, CarriesTheTableAndTheDragToTheBit) {
+  Shot rest;
+  rest.table.cue.pos = rest.table.cue.last_good = point2(-50, -50);
+  rest.press = point2(250, 250);
+  rest.release = point2(150.5f, 250);
+  Shot moving;
+  moving.table = MovingTable();
+  moving.table.cue.t0 = moving.table.object.t0 = 0;
+  moving.press = point2(-0.0f, 1e-40f);
+  moving.release = point2(16777216.0f, -3);
+  for (const Shot* s : {&rest, &moving}) {
+    const std::string link = encode_shot(*s);
+    EXPECT_EQ(link.find_first_not_of(
+                  "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"
+                  "yz-_"),
+              std::string::npos)
+        << link;
+    Shot back;
+    std::string error;
+    ASSERT_TRUE(decode_shot(link, back, error)) << error << " " << link;
+    EXPECT_EQ(digest(back.table), digest(s->table)) << link;
+    for (const point2* q : {&back.press, &back.release}) {
+      const point2& want = q == &back.press ? s->press : s->release;
+      EXPECT_EQ(Bits(q->x()), Bits(want.x())) << link;
+      EXPECT_EQ(Bits(q->y()), Bits(want.y())) << link;
+    }
+    const Record r = record_of_shot(back);
+    ASSERT_EQ(r.inputs.size(), 2u);
+    EXPECT_EQ(r.inputs[0].kind, InputKind::press);
+    EXPECT_EQ(r.inputs[1].kind, InputKind::release);
+    EXPECT_EQ(r.inputs[0].ms, 0u);
+    EXPECT_EQ(r.inputs[1].ms, 0u);
+    EXPECT_EQ(r.inputs[0].button, GLUT_LEFT_BUTTON);
+    EXPECT_FALSE(r.has_end);
+  }
+  EXPECT_EQ(encode_shot(rest),
+            "1AAAASMIAAEjCAAAAAAAAAAAAAHpDAAB6QwCAFkMAAHpDF24");
+  EXPECT_EQ(encode_shot(moving).size(), 101u);
+}
+
+TEST(ShotLink, EachFaultIsNamed) {
+  Shot rest;
+  rest.table.cue.pos = rest.table.cue.last_good = point2(-50, -50);
+  rest.press = point2(250, 250);
+  rest.release = point2(150, 250);
+  const std::string link = encode_shot(rest);
+  // A link of the table as given, its check made to match.
+  const auto made = [](const Shot& s) { return encode_shot(s); };
+  Shot off = rest;
+  off.table.object.pos = off.table.object.last_good = point2(95, 0);
+  Shot overlap = rest;
+  overlap.table.object.pos = overlap.table.object.last_good = point2(-40, -45);
+  Shot far = rest;
+  far.release = point2(0x1p25f, 0);
+  Shot nan = rest;
+  nan.press = point2(NAN, 0);
+  Shot sliding = rest;
+  sliding.table.cue.v = vec2(1, 0);
+  // The last character's low bits lie past the last byte.
+  std::string trailing = link;
+  trailing.back() = trailing.back() == '4' ? '5' : '4';
+  std::string flipped = link;
+  flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+  struct Case {
+    std::string link;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"", "an empty link"},
+      {"x" + link.substr(1), "not a shot link"},
+      {"2" + link.substr(1), "a shot link of a later version (2)"},
+      {link.substr(0, 20) + "." + link.substr(21),
+       "a character that no shot link holds: '.'"},
+      {link.substr(0, link.size() - 1), "cut short"},
+      {trailing, "damaged: its check does not match"},
+      {link.substr(0, link.size() - 4), "cut short"},
+      {link.substr(0, 2), "cut short"},
+      {link + "AAAA", "longer than a shot link"},
+      {link + std::string(200, 'A'), "longer than a shot link"},
+      {flipped, "damaged: its check does not match"},
+      {made(off), "the object ball: its centre is not on the table"},
+      {made(overlap), "the two balls overlap"},
+      {made(far), "a drag beyond any screen"},
+      {made(nan), "a number that is not one"},
+      {made(sliding), "the cue ball: it moves without slowing"},
+  };
+  for (const Case& c : cases) {
+    Shot out;
+    std::string error;
+    EXPECT_FALSE(decode_shot(c.link, out, error)) << c.link;
+    EXPECT_EQ(error, c.what) << c.link;
+  }
+}
+
+}  // namespace
