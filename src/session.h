@@ -55,15 +55,15 @@ void watch_shots(void (*watcher)(const Shot& shot));
 using ReplayEnd = void (*)(bool matches, std::uint64_t digest);
 
 /// Replays the record in real time from the clock reading origin: sets the
-/// table, no drag, and ticked_ms to origin, makes the idle callback the replay's, and
-/// hands each input to the game at origin + its millisecond, inside an
-/// InputMoment at that reading, before any tick passes it. The idle callback
-/// stays on while the balls move; at rest, between inputs, it goes and a
-/// timer brings it back when the next input or the end is due. Once the
-/// last input has come and the clock has reached the end, the world is
-/// judged at the end's millisecond; once the balls rest too, ended is
-/// called (it may end the program). The record must have passed
-/// parse_record or come from record_of_shot.
+/// table, no drag, and ticked_ms to origin, makes the idle callback the
+/// replay's, and hands each input to the game at origin + its millisecond,
+/// inside an InputMoment at that reading, before any tick passes it. The idle
+/// callback stays on while the balls move; at rest, between inputs, it goes and
+/// a timer brings it back when the next input or the end is due. Once the last
+/// input has come and the clock has reached the end, the world is judged at the
+/// end's millisecond; once the balls rest too, ended is called (it may end the
+/// program). The record must have passed parse_record or come from
+/// record_of_shot.
 void start_replay(const Record& record, int origin, ReplayEnd ended);
 
 /// Whether a replay runs.
