@@ -96,6 +96,7 @@ int replay_origin = 0;
 ReplayEnd replay_ended = nullptr;
 bool replay_on = false;
 bool judged = false;
+bool ending = false;
 bool matched = false;
 std::uint64_t judged_digest = 0;
 
@@ -133,8 +134,17 @@ void wake(int /*value*/) {
 
 // The replay's idle callback. The inputs due by the clock's reading go to
 // the game first, each at its own millisecond, so no tick passes one; then
-// the ticks owed up to the reading, the end's judgement on the way.
+// the ticks owed up to the reading, the end's judgement on the way. Once
+// judged and at rest, the next call ends the replay, after GLUT has drawn
+// the end.
 void replay_idle() {
+  if (ending) {
+    glutIdleFunc(nullptr);
+    replay_on = false;
+    idle_callback = idle;
+    if (replay_ended != nullptr) replay_ended(matched, judged_digest);
+    return;
+  }
   const int reading = clock_reading();
   const std::uint32_t now = since(replay_origin, reading);
   while (next_input < replayed.inputs.size() &&
@@ -150,13 +160,14 @@ void replay_idle() {
   }
   catch_up_to(reading);
   if (!world_settled()) return;
-  glutIdleFunc(nullptr);
   if (judged) {
-    replay_on = false;
-    idle_callback = idle;
-    if (replay_ended != nullptr) replay_ended(matched, judged_digest);
+    // The frame of the end first: GLUT draws it before its next idle call,
+    // which ends the replay.
+    glutPostRedisplay();
+    ending = true;
     return;
   }
+  glutIdleFunc(nullptr);
   // Asleep until the next input or the end is due.
   const std::uint32_t due = all_in ? end_ms() : replayed.inputs[next_input].ms;
   glutTimerFunc(due - now, wake, 0);
@@ -203,6 +214,7 @@ void start_replay(const Record& record, int origin, ReplayEnd ended) {
   replay_origin = origin;
   replay_ended = ended;
   judged = false;
+  ending = false;
   matched = false;
   replay_on = true;
   set_table(record.table, origin, ball, ball2);

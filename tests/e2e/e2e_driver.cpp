@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -562,6 +564,223 @@ void SyncedDisplay(const char* lib, const char* trace) {
   ShotOnSyncedDisplay(lib, trace, true);
 }
 
+// ---- Records and replays ------------------------------------------------
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t p = 0;
+  while (p < text.size()) {
+    const size_t eol = text.find('\n', p);
+    if (eol == std::string::npos) break;
+    lines.push_back(text.substr(p, eol - p));
+    p = eol + 1;
+  }
+  return lines;
+}
+
+// The record's text with every input line from the n-th on (and the end) a
+// millisecond later.
+std::string LaterFrom(const std::string& text, size_t n) {
+  std::string out;
+  size_t input = 0;
+  for (const std::string& line : Lines(text)) {
+    const bool timed = !line.empty() && line[0] >= '0' && line[0] <= '9';
+    const bool end = line.compare(0, 4, "end ") == 0;
+    if ((timed && input++ >= n) || end) {
+      const size_t at = end ? 4 : 0;
+      const size_t space = line.find(' ', at);
+      const unsigned long ms = std::stoul(line.substr(at, space - at));
+      out += line.substr(0, at) + std::to_string(ms + 1) + line.substr(space);
+    } else {
+      out += line;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The discs of the last frame a game swapped on the synced display, as text.
+std::string LastDiscs(const std::string& frame_path) {
+  const std::string text = ReadText(frame_path);
+  const size_t at = text.find('\n');
+  return at == std::string::npos ? "" : text.substr(at + 1);
+}
+
+// Ends a record with the way out given and checks that it is complete: its
+// last line is the end line.
+bool CompleteAfter(const char* how, const std::function<void(Game&)>& end,
+                   const std::string& rec) {
+  game_args = {"--record", rec};
+  Game g;
+  if (!Start(g, how)) return false;
+  PressAndDrag(kCentre, kCentre, kCentre - 60, kCentre + 40);
+  Button(false);
+  Sleep(300);  // the balls still move
+  end(g);
+  const bool gone = WaitExit(g, 20) != -2 && !Alive(g);
+  Kill(g);
+  const std::vector<std::string> lines = Lines(ReadText(rec));
+  const bool complete = gone && lines.size() >= 6 &&
+                        lines.back().compare(0, 4, "end ") == 0 &&
+                        ReadText(rec).back() == '\n';
+  Check(complete, std::string("a record ended by ") + how +
+                      " is complete: its last line is the end");
+  return complete;
+}
+
+// Runs the replay of rec until it exits by itself; returns its status (-1
+// when it did not end).
+int Replay(const std::string& rec, const std::function<void()>& meanwhile) {
+  game_args = {"--replay", rec};
+  Game g;
+  if (!Start(g, "the replay")) return -1;
+  if (meanwhile) meanwhile();
+  const int status = WaitExit(g, 120);
+  Kill(g);
+  return status;
+}
+
+// A game recorded as it is played (two drags, the second into moving balls,
+// and a click), then replayed: it ends with status 0 and the same last
+// frame, also with a drag across the window during the replay; with its
+// later inputs a millisecond late it does not match (status 1, one line).
+// A record is complete however the game ends.
+void RecordAndReplay(const char* lib) {
+  char dir_template[] = "/tmp/tumbrix-record-XXXXXX";
+  const char* dir = mkdtemp(dir_template);
+  if (!dir) return Check(false, "a folder for the records");
+  const std::string d = dir, rec = d + "/game.rec", late = d + "/late.rec",
+                    played = d + "/played.frame",
+                    replayed = d + "/replayed.frame", err = d + "/err.txt";
+  const auto on_display = [&](const std::string& frame) {
+    game_env = {std::string("LD_PRELOAD=") + lib,
+                "SYNCED_DISPLAY_FRAME=" + frame};
+  };
+
+  on_display(played);
+  game_args = {"--record", rec};
+  Game g;
+  if (Start(g, "the recorded game")) {
+    PressAndDrag(kCentre, kCentre, kCentre - 50, kCentre + 50);
+    Button(false);  // (0.2, 0.2), into the object ball
+    Sleep(400);
+    PressAndDrag(300, 300, 380, 330);
+    Button(false);  // into the balls while they move
+    Sleep(300);
+    Button(true);  // a click: the cue ball stops
+    Sleep(40);
+    Button(false);
+    Image rest;
+    Check(WaitStill(g.win, rest, 60), "the recorded game comes to rest");
+    CheckQuit(g, " and completes the record");
+  }
+  game_args.clear();
+  const std::string text = ReadText(rec);
+  const std::vector<std::string> lines = Lines(text);
+  size_t releases = 0, motions = 0;
+  for (const std::string& line : lines) {
+    releases += line.find(" release left ") != std::string::npos;
+    motions += line.find(" motion ") != std::string::npos;
+  }
+  Check(lines.size() > 3 && lines[0] == "tumbrix-record 1" && releases == 3 &&
+            motions >= 10 && lines.back().compare(0, 4, "end ") == 0,
+        Fmt("the record holds the table, three releases (%g), the drags' "
+            "motions (%g) and the end",
+            releases, motions));
+
+  on_display(replayed);
+  Check(Replay(rec, nullptr) == 0,
+        "the replay ends by itself with status 0: it ends as recorded");
+  const std::string want = LastDiscs(played);
+  Check(!want.empty() && LastDiscs(replayed) == want,
+        "the replay's last frame is the recorded game's, vertex for vertex");
+
+  std::remove(replayed.c_str());
+  Check(Replay(rec,
+               [] {
+                 PressAndDrag(100, 100, 450, 420);
+                 Sleep(200);
+                 Button(false);
+               }) == 0 &&
+            LastDiscs(replayed) == want,
+        "a drag across the window during the replay changes nothing");
+
+  // From the second drag's press on, every input a millisecond late.
+  size_t second_press = 0, input = 0;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+    if (line.find(" press left ") != std::string::npos && second_press == 0 &&
+        input > 0)
+      second_press = input;
+    ++input;
+  }
+  WriteText(late, LaterFrom(text, second_press));
+  game_stderr = err;
+  const int late_status = Replay(late, nullptr);
+  game_stderr.clear();
+  const std::vector<std::string> said = Lines(ReadText(err));
+  Check(second_press > 0 && late_status == 1 && said.size() == 1 &&
+            said[0].find("does not end as recorded") != std::string::npos,
+        Fmt("with its later inputs a millisecond late the record does not "
+            "match: status %g, %g line(s)",
+            late_status, said.size()) +
+            (said.empty() ? "" : ": " + said[0]));
+
+  game_env.clear();
+  const std::string cut = d + "/cut.rec";
+  const std::pair<const char*, std::function<void(Game&)>> ways[] = {
+      {"SIGTERM", [](Game& game) { kill(game.pid, SIGTERM); }},
+      {"SIGINT", [](Game& game) { kill(game.pid, SIGINT); }},
+      {"closing the window",
+       [](Game& game) {
+         XEvent e{};
+         e.xclient.type = ClientMessage;
+         e.xclient.window = game.win;
+         e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+         e.xclient.format = 32;
+         e.xclient.data.l[0] =
+             static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+         e.xclient.data.l[1] = CurrentTime;
+         XSendEvent(dpy, game.win, False, NoEventMask, &e);
+         XFlush(dpy);
+       }},
+      {"a lost display connection",
+       [](Game& game) {
+         XKillClient(dpy, game.win);
+         XFlush(dpy);
+       }},
+  };
+  for (const auto& way : ways) {
+    if (!CompleteAfter(way.first, way.second, cut)) continue;
+    Check(Replay(cut, nullptr) == 0,
+          std::string("the record ended by ") + way.first +
+              ", the balls still moving, replays with status 0");
+  }
+  game_args.clear();
+  for (const std::string& f : {rec, late, played, replayed, err, cut})
+    std::remove(f.c_str());
+  rmdir(dir);
+}
+
 // Writes the game's first still frame to out as a binary PPM.
 int Screenshot(const char* out) {
   Game g = Launch();
@@ -626,6 +845,7 @@ int Main(int argc, char** argv) {
 
   if (synced) {
     SyncedDisplay(argv[2], argv[3]);
+    RecordAndReplay(argv[2]);
   } else {
     FirstFrameAndKeys();
     AimAndShoot();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,8 @@ namespace e2e {
 Display* dpy = nullptr;
 const char* game_path = nullptr;
 std::vector<std::string> game_env;
+std::vector<std::string> game_args;
+std::string game_stderr;
 
 bool IsTable(unsigned c) {
   return Red(c) < 16 && std::abs(Green(c) - 178) <= 3 && Blue(c) < 16;
@@ -104,7 +107,12 @@ Game Launch() {
   g.pid = fork();
   if (g.pid == 0) {
     for (std::string& setting : game_env) putenv(&setting[0]);
-    execl(game_path, game_path, static_cast<char*>(nullptr));
+    if (!game_stderr.empty() && !std::freopen(game_stderr.c_str(), "w", stderr))
+      _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(game_path)};
+    for (std::string& a : game_args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(game_path, argv.data());
     _exit(127);
   }
   const Window root = DefaultRootWindow(dpy);

@@ -21,6 +21,10 @@ extern Display* dpy;
 extern const char* game_path;
 /// NAME=value settings for each game started.
 extern std::vector<std::string> game_env;
+/// The arguments each game starts with.
+extern std::vector<std::string> game_args;
+/// Where each game's standard error goes; empty: the driver's.
+extern std::string game_stderr;
 
 // The game as it opens: its window (window_width and window_height in
 // game.h) at the screen's top-left corner shows exactly the table (table_min
@@ -83,7 +87,8 @@ struct Game {
   Window win = 0;
 };
 
-/// Starts the game with game_env and waits for its window and first frame.
+/// Starts the game with game_env and game_args and waits for its window and
+/// first frame.
 Game Launch();
 /// Returns whether the game's process still runs.
 bool Alive(const Game& g);

@@ -249,7 +249,11 @@ TEST_F(ReplayTest, SleepsBetweenInputsAndWakesForEach) {
   fake_glut::set_time(3000);
   fake_glut::run_due_timers();
   fake_glut::callbacks().idle();
+  EXPECT_FALSE(ended) << "not before the end's frame is drawn";
+  ASSERT_NE(fake_glut::callbacks().idle, nullptr);
+  fake_glut::callbacks().idle();
   EXPECT_TRUE(ended);
+  EXPECT_EQ(fake_glut::callbacks().idle, nullptr);
   EXPECT_TRUE(IsPoint(mouse_down, 0, 0)) << "the release came";
 }
 

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+// libFuzzer target over the record parser and the shot-link decoder, built
+// with clang and UBSan. Each input is two bytes then a text:
+//
+//   byte 0: bit 0 set: the text is a shot link, else a record; bits 1-2 the
+//           clock reading the replay starts from (0, just before 2^31, just
+//           before 2^32, or one drawn from the seed)
+//   byte 1: the seed of the clock's jumps
+//
+// Whatever the parser or the decoder refuses is done with. What they take
+// must come back the same through the writer (a record's text, a link), and
+// must replay as the game replays it (start_replay, through the stand-in
+// GLUT and its timers), with both balls finite and inside the table after
+// every idle call, and at rest in the end: the replay ends.
+//
+// While the balls move the clock jumps 1 to 64 ms a round of the main loop,
+// never past the next input or the end. To keep a run short, a replay may
+// run 2^16 ticks; past them the milliseconds owed but one are given up as
+// if ticked (the next motion step spans them all) and the clock jumps 2^24
+// ms a round, so that the fastest ball a table may hold stops within a few
+// hundred rounds. At rest the clock goes to the replay's timer.
+
+#include <GL/glut.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fake_glut.h"
+#include "record.h"
+#include "session.h"
+#include "world.h"
+
+extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
+                                   int (*callback)(const uint8_t*, size_t));
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+bool Inside(const Ball& b) {
+  return all_finite(peek(b)) && bb.in(b.pos(), b.radius()) &&
+         bb.in(b.last_good_pos(), b.radius());
+}
+
+const std::uint32_t kTickBudget = 1u << 16;
+std::uint32_t ticks_left = 0;
+void Ticked(const TickEvents&) {
+  if (ticks_left > 0) --ticks_left;
+}
+
+bool ended = false;
+void Ended(bool, std::uint64_t) { ended = true; }
+
+std::uint32_t Since(int origin) {
+  return static_cast<std::uint32_t>(fake_glut::time()) -
+         static_cast<std::uint32_t>(origin);
+}
+
+void Replay(const Record& record, std::uint32_t start, std::uint32_t seed) {
+  reset_world();
+  fake_glut::set_time(start);
+  ticks_left = kTickBudget;
+  tick_watch = &Ticked;
+  ended = false;
+  const int origin = fake_glut::time();
+  start_replay(record, origin, Ended);
+  const std::uint32_t end =
+      record.has_end ? record.end_ms
+                     : (record.inputs.empty() ? 0 : record.inputs.back().ms);
+  // The inputs the replay has had: those due by its last idle call.
+  bool idled = false;
+  std::uint32_t idled_at = 0;
+  bool judged = false;
+  long rounds_after_budget = 0;
+  while (!ended) {
+    if (fake_glut::callbacks().idle == nullptr) {
+      Require(fake_glut::timers_waiting() > 0);
+      fake_glut::set_time(static_cast<std::uint32_t>(fake_glut::next_timer_due()));
+      fake_glut::run_due_timers();
+      continue;
+    }
+    // The next millisecond the replay waits for: an input, or the end.
+    std::uint64_t due = UINT64_MAX;
+    for (const RecordInput& in : record.inputs)
+      if (!idled || in.ms > idled_at) {
+        due = in.ms;
+        break;
+      }
+    if (due == UINT64_MAX && !judged) due = end;
+    seed = seed * 1664525u + 1013904223u;
+    std::uint64_t jump = ticks_left > 0 ? 1 + (seed >> 24) % 64 : 1u << 24;
+    const std::uint32_t now = Since(origin);
+    if (due != UINT64_MAX && now + jump > due) jump = due - now;
+    fake_glut::advance(static_cast<int>(jump));
+    // Gives up the milliseconds owed beyond the ticks left.
+    const std::uint32_t reading = static_cast<std::uint32_t>(fake_glut::time());
+    const std::uint32_t allowed = ticks_left > 0 ? ticks_left : 1;
+    if (reading - static_cast<std::uint32_t>(ticked_ms) > allowed)
+      ticked_ms = static_cast<int>(reading - allowed);
+    if (ticks_left == 0) Require(++rounds_after_budget < 100000);
+    fake_glut::run_due_timers();
+    idled = true;
+    idled_at = Since(origin);
+    if (idled_at >= end &&
+        (record.inputs.empty() || idled_at >= record.inputs.back().ms))
+      judged = true;
+    fake_glut::callbacks().idle();
+    Require(Inside(ball) && Inside(ball2));
+  }
+  Require(world_settled());
+  tick_watch = nullptr;
+}
+
+std::uint32_t Start(unsigned choice, std::uint32_t seed) {
+  const std::uint32_t starts[] = {0u, 0x80000000u - 1000u, 0u - 1000u,
+                                  seed * 2654435761u};
+  return starts[choice & 3];
+}
+
+int RunOne(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const bool link = data[0] & 1;
+  const std::uint32_t seed = data[1];
+  const std::uint32_t start = Start(data[0] >> 1, seed);
+  const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  Record record;
+  if (link) {
+    Shot shot;
+    std::string error;
+    if (!decode_shot(text, shot, error)) return 0;
+    const std::string again = encode_shot(shot);
+    Shot back;
+    Require(decode_shot(again, back, error) && encode_shot(back) == again);
+    record = record_of_shot(shot);
+  } else {
+    RecordError error;
+    if (!parse_record(text, record, error)) return 0;
+    const std::string again = format_record(record);
+    Record back;
+    Require(parse_record(again, back, error) && format_record(back) == again);
+  }
+  Replay(record, start, seed);
+  return 0;
+}
+
+}  // namespace
+
+int run_main_loop(int argc, char** argv) {
+  initial_world();
+  return LLVMFuzzerRunDriver(&argc, &argv, RunOne);
+}
