@@ -57,7 +57,11 @@ void record_from(int origin) {
 // Tells the page's glue (page.js) that something it shows has changed.
 void tell_page(int what) {
 #ifdef __EMSCRIPTEN__
-  EM_ASM({ if (Module['onPageNews']) Module['onPageNews']($0); }, what);
+  EM_ASM(
+      {
+        if (Module['onPageNews']) Module['onPageNews']($0);
+      },
+      what);
 #else
   static_cast<void>(what);
 #endif
@@ -152,8 +156,8 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_play_link() {
   Shot shot;
   std::string error;
   if (!decode_shot(link, shot, error)) {
-    text_out = "The link #" + shown_link(link) + " holds no shot: " + error +
-               ".";
+    text_out =
+        "The link #" + shown_link(link) + " holds no shot: " + error + ".";
     return text_out.c_str();
   }
   replay(record_of_shot(shot), std::string());
@@ -181,10 +185,9 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_open_record() {
 /// Returns the game played in the page as a record: its lines so far and
 /// the end line for the last millisecond ticked.
 EMSCRIPTEN_KEEPALIVE const char* tumbrix_record_text() {
-  const RecordLine end = end_line(
-      static_cast<std::uint32_t>(ticked_ms) -
-          static_cast<std::uint32_t>(page_origin),
-      digest(table_of(ball, ball2, page_origin)));
+  const RecordLine end = end_line(static_cast<std::uint32_t>(ticked_ms) -
+                                      static_cast<std::uint32_t>(page_origin),
+                                  digest(table_of(ball, ball2, page_origin)));
   text_out = page_record;
   text_out.append(end.text, end.size);
   return text_out.c_str();

@@ -44,8 +44,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -92,8 +92,8 @@ void parse(int argc, char** argv) {
     } else if (args.is("--drag")) {
       const std::string v = args.text();
       char end = 0;
-      if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &drag[0], &drag[1],
-                      &drag[2], &drag[3], &end) != 4)
+      if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &drag[0], &drag[1], &drag[2],
+                      &drag[3], &end) != 4)
         args.fail("--drag wants X0,Y0,X1,Y1 in whole pixels, not '" + v + "'");
       one_drag = true;
     } else if (args.is("--click")) {
