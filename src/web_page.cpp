@@ -9,8 +9,9 @@
 //   at the release and the drag, as a shot link (record.h), which the page
 //   puts in its address.
 // - Opening a shot link or a record replays it in real time from the
-//   clock's reading, the pointer ignored until it ends; the page's record
-//   starts again from its table, so that it goes on to hold what is played.
+//   clock's reading, the player's input ignored until it ends (but q, which
+//   ends the game); the page's record starts again from its table, so that
+//   it goes on to hold what is played.
 #include <GL/glut.h>
 
 #include <cstdint>
@@ -87,14 +88,18 @@ void page_mouse(int button, int state, int x, int y) {
   tell_page(kShot);
 }
 
-void take_pointer(bool take) {
+// Gives the player's input to the game, or, during a replay, takes it away
+// but for q: an input then would run the ticks up to its reading, past the
+// record's next input, and go into the page's record among the record's.
+void take_input(bool take) {
   glutMouseFunc(take ? page_mouse : nullptr);
   glutMotionFunc(take ? mousemotion : nullptr);
+  glutKeyboardFunc(take ? keyboard : replay_keyboard);
 }
 
 void replay_ended(bool matches, std::uint64_t got) {
   replay_runs = false;
-  take_pointer(true);
+  take_input(true);
   if (replay_name.empty()) {
     replay_message.clear();
   } else if (matches) {
@@ -117,7 +122,7 @@ void replay(const Record& record, const std::string& name) {
   cur_mouse = point2();
   replay_name = name;
   replay_runs = true;
-  take_pointer(false);
+  take_input(false);
   const int origin = clock_reading();
   start_replay(record, origin, replay_ended);
   record_from(origin);
@@ -137,7 +142,7 @@ extern "C" {
 /// clock's reading, and the page's mouse callback.
 EMSCRIPTEN_KEEPALIVE void tumbrix_page_start() {
   record_from(clock_reading());
-  take_pointer(true);
+  take_input(true);
 }
 
 /// Returns a buffer for size bytes of text from the page, and a NUL after
@@ -201,7 +206,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_replay_message() {
   return replay_message.c_str();
 }
 
-/// Whether a replay runs: the pointer is ignored meanwhile.
+/// Whether a replay runs: the player's input is ignored meanwhile, but q.
 EMSCRIPTEN_KEEPALIVE int tumbrix_replaying() { return replay_runs ? 1 : 0; }
 
 }  // extern "C"

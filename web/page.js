@@ -50,7 +50,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
   var playLink = function() {
     var link = location.hash.slice(1);
-    if (!started || !link) return;
+    if (!started || !link || Module['tumbrixPlatform'].ended) return;
     give(0, link);
     say(UTF8ToString(_tumbrix_play_link()));
   };

@@ -839,6 +839,28 @@ const dropFile = (page, name, text) => page.evaluate((name, text) => {
       'drop', {dataTransfer: data, bubbles: true, cancelable: true}));
 }, name, text);
 
+// Saves the page's record with its Save record control into the folder
+// into; returns the file's path once it is whole.
+async function saveRecord(g, into) {
+  const cdp = await g.page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+                 {behavior: 'allow', downloadPath: into});
+  await g.page.click('#save-record');
+  const file = join(into, 'tumbrix-record.txt');
+  await until('the saved record', () => {
+    try {
+      return /\nend \d+ [0-9a-f]{16}\n$/.test(readFileSync(file, 'utf8'));
+    } catch {
+      return false;
+    }
+  });
+  await cdp.detach();
+  return file;
+}
+
+// A record's input lines.
+const inputLines = text => text.split('\n').filter(l => /^\d/.test(l));
+
 // A shot long enough to still move a second on, from the cue ball's centre.
 const longShot = [25, 475];
 
@@ -955,8 +977,21 @@ test('a record from the desktop replays in the page to the bit, opened or ' +
     await until('the replay to start',
                 () => g.page.evaluate(() => Module._tumbrix_replaying()));
     await shoot(g, [250, 250], [400, 400]);
+    // A touch that the system takes away ends no drag of the record's; a
+    // key is no input.
+    const touch = await touchScreen(g);
+    await touch.start([[0, [300, 300]]]);
+    await touch.move([[0, [350, 200]]]);
+    await touch.cancel();
+    await touch.detach();
+    await g.page.keyboard.press('x');
     await replayEnds(g.page, 'dropped.txt');
     sameBallsBits(await atRest(g.page), want, 'dropped');
+    // The page's record starts again from the replay: it holds the record's
+    // inputs, and nothing of the player's.
+    const saved = readFileSync(await saveRecord(g, join(dir, 'saved')), 'utf8');
+    check(inputLines(saved).join('|') === inputLines(text).join('|'),
+          `saved after the replay: ${saved}`);
     // The second shot a millisecond late.
     await dropFile(g.page, 'late.txt',
                    text.replace(/^300 (press|release)/gm, '301 $1'));
@@ -982,24 +1017,8 @@ test('the page\'s saved record replays on the desktop, saved in motion or ' +
   const dir = mkdtempSync(join(tmpdir(), 'tumbrix-saved-'));
   try {
     const g = await open();
-    const cdp = await g.page.createCDPSession();
-    // Saves into a folder of its own; returns the file's path.
     let saves = 0;
-    const save = async () => {
-      const into = join(dir, String(++saves));
-      await cdp.send('Browser.setDownloadBehavior',
-                     {behavior: 'allow', downloadPath: into});
-      await g.page.click('#save-record');
-      return until('the saved record', () => {
-        try {
-          const file = join(into, 'tumbrix-record.txt');
-          return /\nend \d+ [0-9a-f]{16}\n$/.test(readFileSync(file, 'utf8')) &&
-              file;
-        } catch {
-          return null;
-        }
-      });
-    };
+    const save = () => saveRecord(g, join(dir, String(++saves)));
     await shoot(g, cueCentre, longShot);
     await sleep(200);
     await shoot(g, [300, 300], [310, 330]);
@@ -1008,7 +1027,6 @@ test('the page\'s saved record replays on the desktop, saved in motion or ' +
     check((await counters(g.page)).moving, 'saved at rest, not in motion');
     const rest = await atRest(g.page);
     const still = await save();
-    await cdp.detach();
     for (const [what, file] of [['in motion', moving], ['at rest', still]]) {
       const got = traceReplay(trace, '--replay', file);
       check(got.status === 0, `saved ${what}: ${got.out}`);
