@@ -884,6 +884,8 @@ test('a shot link, from rest and into moving balls, replays in a fresh ' +
   const now = await g.page.evaluate(() => history.length);
   check(now === entries, `${now - entries} history entries for two shots`);
   const played = await atRest(g.page, 'the shot into moving balls');
+  console.log(`  measured: shot links of ${fromRest.length} characters ` +
+              `(from rest) and ${intoMotion.length} (into moving balls)`);
 
   const context = await browser.createBrowserContext();
   try {
@@ -1034,6 +1036,9 @@ test('the page\'s saved record replays on the desktop, saved in motion or ' +
     sameBallsBits(rest, traceReplay(trace, '--replay', still),
                   'saved at rest');
     const text = readFileSync(still, 'utf8');
+    console.log(`  measured: the page's record of two drags and a key, ` +
+                `${inputLines(text).length} input lines, ` +
+                `${Buffer.byteLength(text)} bytes`);
     check(/^\d+ motion /m.test(text) && /^\d+ key 120$/m.test(text),
           `no aim or key lines in ${text}`);
   } finally {
