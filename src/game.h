@@ -48,13 +48,15 @@ struct TickEvents {
 /// game leaves it null, the tools that watch play set it.
 extern void (*tick_watch)(const TickEvents& what);
 
-/// What a record of the game being made watches (session.h): each input the
-/// game takes, once its effects have run, inside its moment; and the end of
-/// each idle call. Null unless a record is being made.
+/// What watches the game for a record or a shot link (session.h): each
+/// input the game takes, once its effects have run, inside its moment; each
+/// left release before its shot, with the drag's press and release; and the
+/// end of each idle call. Null unless something watches.
 struct GameWatch {
   void (*button)(int button, int state, const point2& p);
   void (*motion)(const point2& p);
   void (*key)(unsigned char key);
+  void (*shooting)(const point2& press, const point2& release);
   void (*idled)();
 };
 extern const GameWatch* game_watch;

@@ -123,6 +123,7 @@ void cue_button(int button, int state, const point2& p) {
     cur_mouse = mouse_down;
   } else if (button == GLUT_LEFT_BUTTON && state == GLUT_UP) {
     const point2 mouse_up = p;
+    if (game_watch != nullptr) game_watch->shooting(mouse_down, mouse_up);
     hit(mouse_up, mouse_down);
     mouse_down = point2();
     glutIdleFunc(idle_callback);

@@ -599,6 +599,7 @@ RecordLine header_line() {
   char* p = put_text(line.text, "tumbrix-record ");
   p = put_unsigned(p, kRecordVersion);
   *p++ = '\n';
+  *p = '\0';
   line.size = static_cast<std::size_t>(p - line.text);
   return line;
 }
@@ -618,6 +619,7 @@ RecordLine ball_line(const TableBall& b, bool cue) {
   *p++ = ' ';
   p = put_signed(p, b.t);
   *p++ = '\n';
+  *p = '\0';
   line.size = static_cast<std::size_t>(p - line.text);
   return line;
 }
@@ -649,6 +651,7 @@ RecordLine input_line(const RecordInput& in) {
     p = put_pixel(p, in.at.y());
   }
   *p++ = '\n';
+  *p = '\0';
   line.size = static_cast<std::size_t>(p - line.text);
   return line;
 }
@@ -660,6 +663,7 @@ RecordLine end_line(std::uint32_t ms, std::uint64_t d) {
   *p++ = ' ';
   for (int i = 15; i >= 0; --i) *p++ = "0123456789abcdef"[d >> 4 * i & 0xf];
   *p++ = '\n';
+  *p = '\0';
   line.size = static_cast<std::size_t>(p - line.text);
   return line;
 }

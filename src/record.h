@@ -118,8 +118,9 @@ struct Record {
   std::uint64_t end_digest = 0;
 };
 
-/// One line of a record, newline included, in a buffer of its own: the
-/// game writes records as it goes without a heap allocation.
+/// One line of a record: size characters, the newline included, then a
+/// NUL, in a buffer of its own, so that the game writes records as it goes
+/// without a heap allocation.
 struct RecordLine {
   char text[256];
   std::size_t size = 0;

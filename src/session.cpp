@@ -62,7 +62,10 @@ RecordInput input_now(InputKind kind) {
   return in;
 }
 
+void (*shot_watcher)(const Shot&) = nullptr;
+
 void watch_button(int button, int state, const point2& p) {
+  if (sink == nullptr) return;
   if (state != GLUT_DOWN && state != GLUT_UP) return;
   RecordInput in =
       input_now(state == GLUT_DOWN ? InputKind::press : InputKind::release);
@@ -72,21 +75,42 @@ void watch_button(int button, int state, const point2& p) {
 }
 
 void watch_motion(const point2& p) {
+  if (sink == nullptr) return;
   RecordInput in = input_now(InputKind::motion);
   in.at = p;
   take(in);
 }
 
 void watch_key(unsigned char key) {
+  if (sink == nullptr) return;
   RecordInput in = input_now(InputKind::key);
   in.key = key;
   take(in);
 }
 
-void watch_idled() { show_end(); }
+void watch_shooting(const point2& press, const point2& release) {
+  if (shot_watcher == nullptr) return;
+  Shot shot;
+  shot.table = table_of(ball, ball2, clock_now());
+  // A link keeps no stamps: at the release every moving ball has just taken
+  // its step, and a ball at rest reads none.
+  for (TableBall* b : {&shot.table.cue, &shot.table.object}) b->t0 = b->t = 0;
+  shot.press = press;
+  shot.release = release;
+  shot_watcher(shot);
+}
 
-const GameWatch kRecordWatch = {watch_button, watch_motion, watch_key,
-                                watch_idled};
+void watch_idled() {
+  if (sink != nullptr) show_end();
+}
+
+const GameWatch kWatch = {watch_button, watch_motion, watch_key, watch_shooting,
+                          watch_idled};
+
+// Watches the game while a record is made or shots are watched.
+void update_watch() {
+  game_watch = sink != nullptr || shot_watcher != nullptr ? &kWatch : nullptr;
+}
 
 // ---- Replaying a record ----------------------------------------------------
 
@@ -176,6 +200,8 @@ void replay_idle() {
 }  // namespace
 
 void start_recording(int origin, RecordSink out) {
+  busy = 0;
+  deferred = 0;
   record_origin = origin;
   ticked_ms = origin;
   sink = out;
@@ -184,7 +210,7 @@ void start_recording(int origin, RecordSink out) {
   sink(ball_line(table.cue, true));
   sink(ball_line(table.object, false));
   show_end();
-  game_watch = &kRecordWatch;
+  update_watch();
 }
 
 bool recording() { return sink != nullptr; }
@@ -203,9 +229,18 @@ void set_deferred_signal_handler(void (*handler)(int sig)) {
 
 void finish_recording() {
   if (sink == nullptr) return;
-  game_watch = nullptr;
-  sink(end_now());
+  // A signal from here on waits, and the program ends before it is handed
+  // on: the end line goes out once.
+  busy = 1;
+  const RecordSink out = sink;
   sink = nullptr;
+  update_watch();
+  out(end_now());
+}
+
+void watch_shots(void (*watcher)(const Shot& shot)) {
+  shot_watcher = watcher;
+  update_watch();
 }
 
 void start_replay(const Record& record, int origin, ReplayEnd ended) {

@@ -44,6 +44,12 @@ void set_deferred_signal_handler(void (*handler)(int sig));
 /// is being made.
 void finish_recording();
 
+/// Calls watcher at each left release, before its shot, with the shot as a
+/// link holds it (encode_shot): the table as it stands at the release, its
+/// stamps counted from the release's millisecond, and the drag's press and
+/// release. Null: no more.
+void watch_shots(void (*watcher)(const Shot& shot));
+
 /// How a replay ended: whether the world at the record's end matches its
 /// digest (a record without an end matches), and the world's digest there.
 using ReplayEnd = void (*)(bool matches, std::uint64_t digest);

@@ -707,6 +707,14 @@ void RecordAndReplay(const char* lib) {
             "motions (%g) and the end",
             releases, motions));
 
+  size_t table_bytes = 0;
+  for (size_t i = 0; i < lines.size() && i < 3; ++i)
+    table_bytes += lines[i].size() + 1;
+  Note(
+      Fmt("the record: %g bytes in %g lines, %g of them the header and the "
+          "table, %g the end line",
+          text.size(), lines.size(), table_bytes,
+          lines.empty() ? 0 : lines.back().size() + 1));
   on_display(replayed);
   Check(Replay(rec, nullptr) == 0,
         "the replay ends by itself with status 0: it ends as recorded");

@@ -79,7 +79,8 @@ void Replay(const Record& record, std::uint32_t start, std::uint32_t seed) {
   while (!ended) {
     if (fake_glut::callbacks().idle == nullptr) {
       Require(fake_glut::timers_waiting() > 0);
-      fake_glut::set_time(static_cast<std::uint32_t>(fake_glut::next_timer_due()));
+      fake_glut::set_time(
+          static_cast<std::uint32_t>(fake_glut::next_timer_due()));
       fake_glut::run_due_timers();
       continue;
     }

@@ -257,40 +257,97 @@ TEST_F(ReplayTest, SleepsBetweenInputsAndWakesForEach) {
   EXPECT_TRUE(IsPoint(mouse_down, 0, 0)) << "the release came";
 }
 
+Shot watched;
+int shots_watched = 0;
+void WatchShot(const Shot& shot) {
+  watched = shot;
+  ++shots_watched;
+}
+
 TEST_F(ReplayTest, AShotLinkPlaysItsShotIntoMovingBalls) {
-  // A shot taken live into moving balls, and the same from its link.
+  // A shot taken live into moving balls, as watch_shots sees it at the
+  // release, and the same shot from its link.
   place(ball2, point2(0, 0), point2(0, 0), vec2(0.3f, 0.2f),
         vec2(0.3f, 0.2f).normalized() * static_cast<float>(acc_f));
   glutIdleFunc(idle);
+  shots_watched = 0;
+  watch_shots(WatchShot);
   fake_glut::set_time(700);
   idle();
-  Shot shot;
-  {
-    const InputMoment at(fake_glut::time());
-    ASSERT_TRUE(ball2.active()) << "the object ball moves at the release";
-    shot.table = table_of(ball, ball2, fake_glut::time());
-    shot.press = point2(300, 200);
-    shot.release = point2(200.5f, 250.25f);
-    cue_button(GLUT_LEFT_BUTTON, GLUT_DOWN, shot.press);
-    cue_button(GLUT_LEFT_BUTTON, GLUT_UP, shot.release);
-  }
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 300, 300);
+  fake_glut::callbacks().motion(200, 250);
+  ASSERT_TRUE(ball2.active()) << "the object ball moves at the release";
+  Table before = table_of(ball, ball2, 700);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, 200, 250);
+  watch_shots(nullptr);
+  ASSERT_EQ(shots_watched, 1);
+  // The table before the shot, as a link keeps it: no stamps.
+  for (TableBall* b : {&before.cue, &before.object}) b->t0 = b->t = 0;
+  EXPECT_EQ(Fields(watched.table), Fields(before));
+  EXPECT_TRUE(IsPoint(watched.press, 300, 200));
+  EXPECT_TRUE(IsPoint(watched.release, 200, 250));
   for (int i = 0; fake_glut::callbacks().idle != nullptr && i < 100000; ++i) {
     fake_glut::advance(1);
     idle();
   }
-  // A link keeps no stamps: its table stands at the release, and the stamp
-  // of the object ball's last velocity change, which no motion reads, is
-  // the release's millisecond in the link's replay.
+  // The stamp of the object ball's last velocity change, which no motion
+  // reads, is the release's millisecond in the link's replay.
   Table live = table_of(ball, ball2, 700);
   live.object.t0 = 0;
   Shot linked;
   std::string error;
-  ASSERT_TRUE(decode_shot(encode_shot(shot), linked, error)) << error;
+  ASSERT_TRUE(decode_shot(encode_shot(watched), linked, error)) << error;
   int origin = 0;
   ASSERT_TRUE(
       Replay(record_of_shot(linked), kPaces[1], 0xfffffff0u, 3, origin));
   EXPECT_TRUE(ended_matching);
   EXPECT_EQ(Fields(origin), Fields(live));
+}
+
+// A signal that comes while an input's line goes out waits until the end
+// line that follows the input is in place; one at any other moment finds
+// the end line whole.
+int deferred_signal = 0;
+std::string end_at_signal;
+std::string line_during;
+void SinkThatSignals(const RecordLine& line) {
+  ToText(line);
+  const std::string text(line.text, line.size);
+  if (text.find(" release ") == std::string::npos) return;
+  line_during = text;
+  EXPECT_TRUE(recording_defer_signal(15)) << "during the input's line";
+}
+void Deferred(int sig) {
+  deferred_signal = sig;
+  const RecordLine& end = recording_end_line();
+  end_at_signal.assign(end.text, end.size);
+}
+
+TEST_F(ReplayTest, ASignalDuringAnInputsLineWaitsForItsEndLine) {
+  written.clear();
+  deferred_signal = 0;
+  set_deferred_signal_handler(Deferred);
+  fake_glut::set_time(100);
+  start_recording(fake_glut::time(), SinkThatSignals);
+  EXPECT_FALSE(recording_defer_signal(15)) << "at rest, between inputs";
+  const RecordLine& before = recording_end_line();
+  EXPECT_EQ(std::string(before.text, before.size),
+            std::string(end_line(0, digest(table_of(ball, ball2, 100))).text));
+  fake_glut::set_time(150);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+  fake_glut::set_time(180);
+  fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, 200, 250);
+  EXPECT_EQ(line_during, "80 release left 200 250\n");
+  EXPECT_EQ(deferred_signal, 15);
+  const RecordLine want = end_line(80, digest(table_of(ball, ball2, 100)));
+  EXPECT_EQ(end_at_signal, std::string(want.text, want.size))
+      << "the end line as of the release, its effects included";
+  EXPECT_FALSE(recording_defer_signal(15));
+  finish_recording();
+  set_deferred_signal_handler(nullptr);
+  EXPECT_FALSE(recording());
+  EXPECT_EQ(written.substr(written.rfind("80 release")),
+            "80 release left 200 250\n" + end_at_signal);
 }
 
 }  // namespace
