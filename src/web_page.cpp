@@ -5,9 +5,9 @@
 //
 // - From the start the page makes a record of the game played in it (Save
 //   record hands it out whole, its end line as the world stands).
-// - The page's left release notes the shot it takes: the table as it stood
-//   at the release and the drag, as a shot link (record.h), which the page
-//   puts in its address.
+// - Every shot, the player's or a replay's, is kept as a shot link
+//   (record.h): the table as it stood at the release and the drag, which
+//   the page puts in its address.
 // - Opening a shot link or a record replays it in real time from the
 //   clock's reading, the player's input ignored until it ends (but q, which
 //   ends the game); the page's record starts again from its table, so that
@@ -72,18 +72,8 @@ void tell_page(int what) {
 // link's always does) or not.
 enum News { kShot = 0, kReplayMatched = 1, kReplayDiffers = 2 };
 
-// The mouse callback in the page: the game's, but a left release first
-// notes the table as it stands at the release's one reading of the clock,
-// the ticks owed up to it run and its effects not yet.
-void page_mouse(int button, int state, int x, int y) {
-  const InputMoment now;
-  const point2 p = window_to_table(x, y);
-  if (button != GLUT_LEFT_BUTTON || state != GLUT_UP) {
-    cue_button(button, state, p);
-    return;
-  }
-  const Shot shot{table_of(ball, ball2, clock_now()), mouse_down, p};
-  cue_button(button, state, p);
+// Keeps the shot as a link, for the page's address.
+void note_shot(const Shot& shot) {
   last_link = encode_shot(shot);
   tell_page(kShot);
 }
@@ -92,7 +82,7 @@ void page_mouse(int button, int state, int x, int y) {
 // but for q: an input then would run the ticks up to its reading, past the
 // record's next input, and go into the page's record among the record's.
 void take_input(bool take) {
-  glutMouseFunc(take ? page_mouse : nullptr);
+  glutMouseFunc(take ? mouse : nullptr);
   glutMotionFunc(take ? mousemotion : nullptr);
   glutKeyboardFunc(take ? keyboard : replay_keyboard);
 }
@@ -139,10 +129,10 @@ std::string shown_link(const std::string& link) {
 extern "C" {
 
 /// Starts the page's game once main has set it up: its record from the
-/// clock's reading, and the page's mouse callback.
+/// clock's reading, and the link of every shot.
 EMSCRIPTEN_KEEPALIVE void tumbrix_page_start() {
   record_from(clock_reading());
-  take_input(true);
+  watch_shots(note_shot);
 }
 
 /// Returns a buffer for size bytes of text from the page, and a NUL after
@@ -166,7 +156,6 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_play_link() {
     return text_out.c_str();
   }
   replay(record_of_shot(shot), std::string());
-  last_link = link;
   text_out.clear();
   return text_out.c_str();
 }
@@ -198,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_record_text() {
   return text_out.c_str();
 }
 
-/// Returns the shot link of the last shot taken or played, or an empty text.
+/// Returns the shot link of the last shot played, or an empty text.
 EMSCRIPTEN_KEEPALIVE const char* tumbrix_link() { return last_link.c_str(); }
 
 /// Returns what the last replay's end has to say: empty for a shot link.

@@ -33,8 +33,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
   }
 })();
 // Records and shot links. The game does the work (tumbrix_* in
-// src/web_page.cpp); this passes text between it and the page: the last
-// shot's link into the address (replacing the entry, adding none), a link
+// src/web_page.cpp); this passes text between it and the page: each shot's
+// link into the address (replacing the entry, adding none), a link
 // in the address to the game, at load and when the address's fragment
 // changes, a record out as a file to download, and a record in from the
 // file chooser or a file dropped on the page.
@@ -74,7 +74,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (what == 0) {
       history.replaceState(history.state, '',
                            '#' + UTF8ToString(_tumbrix_link()));
-      say('');
+      if (!_tumbrix_replaying()) say('');
     } else {
       say(UTF8ToString(_tumbrix_replay_message()));
     }

@@ -811,11 +811,13 @@ function linkMoves(link) {
   return (flags & 5) !== 0;
 }
 
-// Checks that both balls rest where want says, to the bit.
+// Checks that both balls rest where want says, to the bit (either may be
+// the trace's floats, printed to 9 digits).
 function sameBallsBits(rest, want, what) {
+  const f = Math.fround;
   for (const name of ['cue', 'object']) {
-    check(rest[name].x === Math.fround(want[name].x) &&
-              rest[name].y === Math.fround(want[name].y),
+    check(f(rest[name].x) === f(want[name].x) &&
+              f(rest[name].y) === f(want[name].y),
           `${what}: the ${name} ball rests at (${rest[name].x}, ` +
               `${rest[name].y}), not (${want[name].x}, ${want[name].y})`);
   }
@@ -972,7 +974,9 @@ test('a record from the desktop replays in the page to the bit, opened or ' +
     await chooser.accept([file]);
     await replayEnds(g.page, 'desktop.txt');
     sameBallsBits(await atRest(g.page), want, 'opened');
-    check(await linkOf(g.page) === '', 'a link in the address');
+    // The address holds the record's last shot, the click into moving balls.
+    sameBallsBits(want, traceReplay(trace, '--link', await linkOf(g.page)),
+                  'the replay\'s last shot as a link');
     // Dropped on the page, with a drag on the table while it replays.
     const text = readFileSync(file, 'utf8');
     await dropFile(g.page, 'dropped.txt', text);
