@@ -15,6 +15,9 @@
 // (the first frame, the aim line) from screenshots. Every wait has a
 // generous deadline; no check depends on speed.
 //
+// Shot links and records are checked against the native trace too (--link,
+// --replay, and --record for the desktop's record): to the bit.
+//
 // Usage: node browser_test.mjs SITE_DIR NATIVE_TRACE
 //        (prints "web: N passed, M failed")
 // WEB_TESTS, a regular expression, picks tests by name.
