@@ -224,12 +224,13 @@ void print_bytes(const void* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) std::printf("%02x", b[i]);
 }
 
-// Ends the shot's line: its ticks, their hash and where they left the balls.
+// Prints both balls' centres, to the digits that give back their floats.
 void print_floats() {
   std::printf("as floats: %.9g %.9g %.9g %.9g\n", ball.pos().x(),
               ball.pos().y(), ball2.pos().x(), ball2.pos().y());
 }
 
+// Ends the shot's line: its ticks, their hash and where they left the balls.
 void close_shot(int index) {
   std::printf("shot %d ticks %llu hash %016llx world ", index,
               static_cast<unsigned long long>(shot_ticks),
