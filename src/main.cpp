@@ -93,7 +93,7 @@ point2 window_to_table(int x, int y) {
   return point2(static_cast<float>(x), static_cast<float>(window_height - y));
 }
 
-// Ends the program on a lower-case q.
+// Ends the program on a lower-case q; hands every other key to the watch.
 void cue_key(unsigned char key) {
   if (key == 'q') std::exit(0);
   if (game_watch != nullptr) game_watch->key(key);

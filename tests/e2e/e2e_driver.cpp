@@ -723,6 +723,14 @@ void RecordAndReplay(const char* lib) {
         "the replay's last frame is the recorded game's, vertex for vertex");
 
   std::remove(replayed.c_str());
+  {
+    const Load load(true);
+    Check(Replay(rec, nullptr) == 0 && LastDiscs(replayed) == want,
+          Fmt("beside %g busy processes the replay ends as recorded, with "
+              "the same last frame",
+              load.size()));
+  }
+  std::remove(replayed.c_str());
   Check(Replay(rec,
                [] {
                  PressAndDrag(100, 100, 450, 420);
