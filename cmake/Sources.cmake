@@ -15,7 +15,7 @@ set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/command_line.cpp
                      src/view.cpp)
 # The window-system glue: GLX and Xlib on the desktop, none in a browser.
 set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp src/record_file.cpp)
-set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp)
+set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp src/web_page.cpp)
 
 # Every rounding happens as written: no fused multiply-add, no fast math.
 set(TUMBRIX_CXX_FLAGS -Wall -Wextra -Wpedantic -ffp-contract=off)

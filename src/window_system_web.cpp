@@ -8,6 +8,7 @@
 
 #include "game.h"
 #include "record_file.h"
+#include "session.h"
 #include "window_system.h"
 
 #ifdef __EMSCRIPTEN__
@@ -40,8 +41,10 @@ const Ball& ball_at(int which) { return which == 0 ? ball : ball2; }
 extern "C" {
 
 /// Ends the drag in progress without a shot, as if it had never begun: the
-/// aim line goes, the balls go on as they were.
+/// aim line goes, the balls go on as they were. During a replay the drag is
+/// the record's, and the pointer is not the game's: nothing changes.
 EMSCRIPTEN_KEEPALIVE void tumbrix_cancel_drag() {
+  if (replaying()) return;
   const InputMoment now;
   mouse_down = point2();
   glutPostRedisplay();

@@ -41,3 +41,94 @@ var Module = typeof Module != 'undefined' ? Module : {};
     navigator.serviceWorker.register('sw.js').catch(function() {});
   }
 })();
+// Records and shot links. The game does the work (tumbrix_* in
+// src/web_page.cpp); this passes text between it and the page: each shot's
+// link into the address (replacing the entry, adding none), a link
+// in the address to the game, at load and when the address's fragment
+// changes, a record out as a file to download, and a record in from the
+// file chooser or a file dropped on the page.
+(function() {
+  var started = false;
+  var message = document.getElementById('page-message');
+  var openButton = document.getElementById('open-record');
+  var chooser = document.getElementById('record-file');
+  var say = function(text) { message.textContent = text; };
+  var give = function(slot, text) {
+    var size = lengthBytesUTF8(text);
+    stringToUTF8(text, _tumbrix_page_text(slot, size), size + 1);
+  };
+  var playLink = function() {
+    var link = location.hash.slice(1);
+    if (!started || !link || Module['tumbrixPlatform'].ended) return;
+    give(0, link);
+    say(UTF8ToString(_tumbrix_play_link()));
+  };
+  var openRecord = function(file) {
+    if (!started || Module['tumbrixPlatform'].ended) return;
+    file.text().then(function(text) {
+      give(0, text);
+      give(1, file.name);
+      var said = UTF8ToString(_tumbrix_open_record());
+      // A record replaying is no shot of this address.
+      if (_tumbrix_replaying()) {
+        history.replaceState(history.state, '', location.pathname +
+                             location.search);
+      }
+      say(said);
+    }, function() {
+      say('The file ' + file.name + ' cannot be read.');
+    });
+  };
+  Module['onPageNews'] = function(what) {
+    if (what == 0) {
+      history.replaceState(history.state, '',
+                           '#' + UTF8ToString(_tumbrix_link()));
+      if (!_tumbrix_replaying()) say('');
+    } else {
+      say(UTF8ToString(_tumbrix_replay_message()));
+    }
+  };
+  var ended = Module['onGameEnded'];
+  Module['onGameEnded'] = function() {
+    ended();
+    openButton.disabled = true;
+  };
+  Module['postRun'] = [function() {
+    if (Module['tumbrixPlatform'].ended) return;
+    _tumbrix_page_start();
+    started = true;
+    playLink();
+  }];
+  window.addEventListener('hashchange', playLink);
+  document.getElementById('save-record').addEventListener('click', function() {
+    if (!started) return;
+    var text = UTF8ToString(_tumbrix_record_text());
+    var url = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = 'tumbrix-record.txt';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(url); }, 1000);
+  });
+  openButton.addEventListener('click', function() { chooser.click(); });
+  chooser.addEventListener('change', function() {
+    if (chooser.files.length) openRecord(chooser.files[0]);
+    chooser.value = '';
+  });
+  var hasFiles = function(event) {
+    return event.dataTransfer &&
+        Array.prototype.indexOf.call(event.dataTransfer.types, 'Files') >= 0;
+  };
+  window.addEventListener('dragover', function(event) {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  });
+  window.addEventListener('drop', function(event) {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    if (event.dataTransfer.files.length) openRecord(event.dataTransfer.files[0]);
+  });
+})();

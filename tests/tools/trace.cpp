@@ -5,7 +5,8 @@
 // either way, every line but the count of idle calls must be the same.
 //
 // Usage: trace [--seed N] [--shots N] [--start MS] [--pace ms|jump]
-//              [--drag X0,Y0,X1,Y1 [--click MS] [--window WxH]]
+//              [--drag X0,Y0,X1,Y1 [--click MS] [--window WxH] [--record FILE]]
+//              [--replay FILE | --link LINK]
 //
 // Each shot: a left press, a few drag movements and a release, each up to
 // 40 ms after the last, then either the motion to rest and a pause of 1 to 3
@@ -26,7 +27,16 @@
 // them) from the world of program start instead, and, with --click, a click
 // MS ms after its release; it prints where the balls rest, the ticks, the
 // wall bounces and the contacts. --window plays it in a window of W by H
-// pixels, as GLUT reshapes the game's window to that size first.
+// pixels, as GLUT reshapes the game's window to that size first. With
+// --record it writes that game to FILE
+// as a record (record.h), as tumbrix --record would, from the clock's start
+// to the rest.
+//
+// --replay plays the record in FILE, and --link the shot link LINK, through
+// the game's replay (session.h) at the pace, from the clock's start, and
+// prints where the balls rest and whether the end matches the record's:
+// status 0 when it does (a link always does), 1 when it does not, 2 when the
+// record or the link cannot be read.
 
 #include <GL/glut.h>
 
@@ -36,10 +46,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "fake_glut.h"
+#include "record.h"
+#include "session.h"
 #include "tool_args.h"
 #include "world.h"
 
@@ -53,13 +67,16 @@ bool one_drag = false;
 int drag[4] = {0, 0, 0, 0};
 int click_ms = -1;
 int window[2] = {0, 0};  // 0 by 0: the window as it opens
+const char* record_file = nullptr;
+const char* replay_file = nullptr;
+const char* link = nullptr;
 
 // Reads the options.
 void parse(int argc, char** argv) {
   ToolArgs args("trace",
                 "usage: trace [--seed N] [--shots N] [--start MS] "
                 "[--pace ms|jump] [--drag X0,Y0,X1,Y1 [--click MS] "
-                "[--window WxH]]\n",
+                "[--window WxH] [--record FILE]] [--replay FILE | --link LINK]\n",
                 argc, argv);
   while (args.next()) {
     if (args.is("--seed")) {
@@ -91,10 +108,20 @@ void parse(int argc, char** argv) {
               2 ||
           window[0] < 1 || window[1] < 1)
         args.fail("--window wants WxH in whole pixels, not '" + v + "'");
+    } else if (args.is("--record")) {
+      record_file = args.text();
+    } else if (args.is("--replay")) {
+      replay_file = args.text();
+    } else if (args.is("--link")) {
+      link = args.text();
     } else {
       args.unknown();
     }
   }
+  if (record_file != nullptr && !one_drag)
+    args.fail("--record goes with --drag");
+  if (replay_file != nullptr && link != nullptr)
+    args.fail("--replay and --link contradict each other");
 }
 
 // splitmix64: the same integers on every platform. The script draws from
@@ -207,6 +234,12 @@ void print_bytes(const void* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) std::printf("%02x", b[i]);
 }
 
+// Prints both balls' centres, to the digits that give back their floats.
+void print_floats() {
+  std::printf("as floats: %.9g %.9g %.9g %.9g\n", ball.pos().x(),
+              ball.pos().y(), ball2.pos().x(), ball2.pos().y());
+}
+
 // Ends the shot's line: its ticks, their hash and where they left the balls.
 void close_shot(int index) {
   std::printf("shot %d ticks %llu hash %016llx world ", index,
@@ -259,10 +292,23 @@ void play_shot(int index) {
   }
 }
 
+std::FILE* record_out = nullptr;
+void write_line(const RecordLine& line) {
+  std::fwrite(line.text, 1, line.size, record_out);
+}
+
 // Plays the one drag of --drag, and the click of --click, and prints where
-// the balls rest.
+// the balls rest; with --record, writes it as a record.
 void play_drag() {
   if (window[0] > 0) fake_glut::callbacks().reshape(window[0], window[1]);
+  if (record_file != nullptr) {
+    record_out = std::fopen(record_file, "wb");
+    if (record_out == nullptr) {
+      std::fprintf(stderr, "trace: %s: cannot write it\n", record_file);
+      std::exit(2);
+    }
+    start_recording(fake_glut::time(), write_line);
+  }
   fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, drag[0], drag[1]);
   fake_glut::callbacks().motion(drag[2], drag[3]);
   fake_glut::callbacks().mouse(GLUT_LEFT_BUTTON, GLUT_UP, drag[2], drag[3]);
@@ -282,8 +328,79 @@ void play_drag() {
       "%llu ticks, %d wall bounces, %d contacts\n",
       ball.pos().x(), ball.pos().y(), ball2.pos().x(), ball2.pos().y(),
       static_cast<unsigned long long>(ticks), bounces, contacts);
-  std::printf("as floats: %.9g %.9g %.9g %.9g\n", ball.pos().x(),
-              ball.pos().y(), ball2.pos().x(), ball2.pos().y());
+  print_floats();
+  if (record_out != nullptr) {
+    finish_recording();
+    if (std::fclose(record_out) != 0) {
+      std::fprintf(stderr, "trace: %s: cannot write it\n", record_file);
+      std::exit(2);
+    }
+  }
+}
+
+bool replay_done = false;
+bool replay_matches = false;
+std::uint64_t replay_digest = 0;
+void replay_ended(bool matches, std::uint64_t d) {
+  replay_done = true;
+  replay_matches = matches;
+  replay_digest = d;
+}
+
+// Reads the record of --replay, or the shot of --link, as a record.
+Record record_to_replay() {
+  Record record;
+  if (link != nullptr) {
+    Shot shot;
+    std::string error;
+    if (!decode_shot(link, shot, error)) {
+      std::fprintf(stderr, "trace: the link: %s\n", error.c_str());
+      std::exit(2);
+    }
+    return record_of_shot(shot);
+  }
+  std::ifstream in(replay_file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    std::fprintf(stderr, "trace: %s: cannot read it\n", replay_file);
+    std::exit(2);
+  }
+  RecordError error;
+  if (!parse_record(text.str(), record, error)) {
+    std::fprintf(stderr, "%s\n", record_message(replay_file, error).c_str());
+    std::exit(2);
+  }
+  return record;
+}
+
+// Replays the record of --replay or the link of --link as GLUT's main loop
+// would, its timers included, and prints how it ended; returns the status.
+int play_replay() {
+  const Record record = record_to_replay();
+  start_replay(record, fake_glut::time(), replay_ended);
+  for (long rounds = 0; !replay_done; ++rounds) {
+    if (rounds == 100000000) {
+      std::fprintf(stderr, "trace: the replay never ends\n");
+      return 1;
+    }
+    if (fake_glut::callbacks().idle == nullptr &&
+        fake_glut::timers_waiting() > 0) {
+      fake_glut::set_time(
+          static_cast<std::uint32_t>(fake_glut::next_timer_due()));
+    } else {
+      fake_glut::advance(gap());
+    }
+    fake_glut::run_due_timers();
+    call_idle();
+  }
+  std::printf("replay %s: digest %016llx, %llu ticks\n",
+              replay_matches ? "matches the record's end"
+                             : "does not match the record's end",
+              static_cast<unsigned long long>(replay_digest),
+              static_cast<unsigned long long>(ticks));
+  print_floats();
+  return replay_matches ? 0 : 1;
 }
 
 }  // namespace
@@ -301,6 +418,7 @@ int run_main_loop(int argc, char** argv) {
     play_drag();
     return 0;
   }
+  if (replay_file != nullptr || link != nullptr) return play_replay();
   for (int i = 0; i < shots; ++i) play_shot(i);
   if (shots > 0) close_shot(shots - 1);
   std::printf("all ticks %llu hash %016llx\n",

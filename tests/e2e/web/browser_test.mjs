@@ -16,6 +16,9 @@
 // (the first frame, the aim line) from screenshots. Every wait has a
 // generous deadline; no check depends on speed.
 //
+// Shot links and records are checked against the native trace too (--link,
+// --replay, and --record for the desktop's record): to the bit.
+//
 // Usage: node browser_test.mjs SITE_DIR NATIVE_TRACE [chromium|firefox]
 //        (prints "web: N passed, M failed in BROWSER VERSION", and how
 //        many checks it left to Chromium)
@@ -32,7 +35,8 @@ import {join, resolve} from 'node:path';
 import {serve} from '../../../web/serve.mjs';
 import {
   atRest, balls, commandLine, counters, defaultViewport, launchers,
-  openPage, PNG, repo, sleep, tableBox, taskTime, traceRest, until,
+  openPage, PNG, repo, sleep, tableBox, taskTime, traceReplay, traceRest,
+  until,
 } from './harness.mjs';
 
 const [siteArg, trace, engine = 'chromium'] = commandLine(
@@ -949,6 +953,261 @@ test('a server that knows no wasm type serves it too', async () => {
   await shoot(g, cueCentre, [125, 425]);
   await restsAsTraced(g, cueCentre, [125, 425], 'the shot');
   await g.page.close();
+});
+
+// --- records and shot links --------------------------------------------------
+
+// The address's fragment, without its '#'; the page's message.
+const linkOf = page => page.evaluate(() => location.hash.slice(1));
+const pageSays = page => page.evaluate(
+    () => document.getElementById('page-message').textContent);
+
+// Whether a shot link's table has a ball moving: its flags byte, the first
+// after the version character, from the link's base64url.
+function linkMoves(link) {
+  const digits =
+      'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+  const flags = digits.indexOf(link[1]) << 2 | digits.indexOf(link[2]) >> 4;
+  return (flags & 5) !== 0;
+}
+
+// Checks that both balls rest where want says, to the bit (either may be
+// the trace's floats, printed to 9 digits).
+function sameBallsBits(rest, want, what) {
+  const f = Math.fround;
+  for (const name of ['cue', 'object']) {
+    check(f(rest[name].x) === f(want[name].x) &&
+              f(rest[name].y) === f(want[name].y),
+          `${what}: the ${name} ball rests at (${rest[name].x}, ` +
+              `${rest[name].y}), not (${want[name].x}, ${want[name].y})`);
+  }
+}
+
+// Waits for the page's message to say how the replay of the record named
+// name ended; fails at once when it did not end as recorded.
+async function replayEnds(page, name) {
+  const said = await until(`the replay of ${name} to end`, async () => {
+    const text = await pageSays(page);
+    return text.startsWith(`Replayed ${name}: `) && text;
+  }, 60000);
+  check(said.endsWith(': it ended as recorded.'), `${name}: "${said}"`);
+}
+
+// Drops a file with that name and text on the table.
+const dropFile = (page, name, text) => page.evaluate((name, text) => {
+  const data = new DataTransfer();
+  data.items.add(new File([text], name, {type: 'text/plain'}));
+  document.getElementById('canvas').dispatchEvent(new DragEvent(
+      'drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+}, name, text);
+
+// Saves the page's record with its Save record control into the folder
+// into; returns the file's path once it is whole.
+async function saveRecord(g, into) {
+  const cdp = await g.page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+                 {behavior: 'allow', downloadPath: into});
+  await g.page.click('#save-record');
+  const file = join(into, 'tumbrix-record.txt');
+  await until('the saved record', () => {
+    try {
+      return /\nend \d+ [0-9a-f]{16}\n$/.test(readFileSync(file, 'utf8'));
+    } catch {
+      return false;
+    }
+  });
+  await cdp.detach();
+  return file;
+}
+
+// A record's input lines.
+const inputLines = text => text.split('\n').filter(l => /^\d/.test(l));
+
+// A shot long enough to still move a second on, from the cue ball's centre.
+const longShot = [25, 475];
+
+test('a shot link, from rest and into moving balls, replays in a fresh ' +
+     'browser context as it played and as the desktop computes it; the ' +
+     'address takes no new history entry; a pasted link plays too',
+     async () => {
+  const g = await open();
+  const entries = await g.page.evaluate(() => history.length);
+  await shoot(g, cueCentre, longShot);
+  const fromRest = await until('the first shot\'s link', () => linkOf(g.page));
+  check(!linkMoves(fromRest), `the first shot's table moves: ${fromRest}`);
+  await sleep(200);
+  check((await counters(g.page)).moving, 'the balls rest before the 2nd shot');
+  await shoot(g, [300, 300], [310, 330]);
+  const intoMotion = await until('the second shot\'s link', async () => {
+    const link = await linkOf(g.page);
+    return link !== fromRest && link;
+  });
+  check(linkMoves(intoMotion), `the second shot's table rests: ${intoMotion}`);
+  const now = await g.page.evaluate(() => history.length);
+  check(now === entries, `${now - entries} history entries for two shots`);
+  const played = await atRest(g.page, 'the shot into moving balls');
+  console.log(`  measured: shot links of ${fromRest.length} characters ` +
+              `(from rest) and ${intoMotion.length} (into moving balls)`);
+
+  const context = await browser.createBrowserContext();
+  try {
+    const fresh = await open({inBrowser: context,
+                              path: `/#${intoMotion}`});
+    const rest = await atRest(fresh.page, 'the link into moving balls');
+    sameBallsBits(rest, played, 'the link against the page that shot it');
+    sameBallsBits(rest, traceReplay(trace, '--link', intoMotion),
+                  'the link against the native trace');
+    // Pasted into the open page, the first shot's link plays in turn.
+    await fresh.page.evaluate(link => location.hash = link, fromRest);
+    await until('the pasted link to play', async () => {
+      const b = await balls(fresh.page);
+      return b.cue.x !== rest.cue.x || b.cue.y !== rest.cue.y;
+    });
+    const pasted = await atRest(fresh.page, 'the pasted link');
+    const want = traceReplay(trace, '--link', fromRest);
+    check(want.status === 0, `the trace: ${want.out}`);
+    sameBallsBits(pasted, want, 'the pasted link against the native trace');
+    check(await linkOf(fresh.page) === fromRest &&
+              await pageSays(fresh.page) === '',
+          'the address or the message changed');
+  } finally {
+    await context.close();
+  }
+});
+
+test('a damaged link shows a message that names it, leaves the opening ' +
+     'table and raises no error', async () => {
+  const g = await open();
+  await shoot(g, cueCentre, [75, 425]);
+  const good = await until('a shot link', () => linkOf(g.page));
+  const flip = (s, i) => s.slice(0, i) + (s[i] === 'A' ? 'B' : 'A') +
+      s.slice(i + 1);
+  const cases = [
+    ['hello', /not a shot link/],
+    [`2${good.slice(1)}`, /later version/],
+    [flip(good, 10), /damaged/],
+    [good.slice(0, -3), /cut short|damaged/],
+    [`${good.slice(0, 6)}*${good.slice(7)}`, /character/],
+    [`${good}AAAA`, /longer/],
+  ];
+  const errors = watch.pageErrors.length;
+  for (const [link, why] of cases) {
+    const d = await open({path: `/#${link}`});
+    const said = await until(`the message for #${link}`,
+                             () => pageSays(d.page));
+    const named = `#${link.length <= 40 ? link : link.slice(0, 39)}`;
+    check(said.includes(named) && why.test(said),
+          `for #${link} the page says "${said}"`);
+    await sleep(200);
+    const c = await counters(d.page);
+    const b = await balls(d.page);
+    check(!c.moving && c.ticks === 0 && b.cue.x === -50 && b.cue.y === -50 &&
+              b.object.x === 0 && b.object.y === 0,
+          `#${link}: ${c.ticks} ticks, the balls at ${JSON.stringify(b)}`);
+    await d.page.close();
+  }
+  // Pasted into a page whose balls rest where a shot left them.
+  const before = await atRest(g.page, 'the shot');
+  await g.page.evaluate(link => location.hash = link, cases[2][0]);
+  await until('the message for the pasted link', () => pageSays(g.page));
+  check(JSON.stringify(await balls(g.page)) === JSON.stringify(before),
+        'the pasted damaged link moved a ball');
+  check(watch.pageErrors.length === errors,
+        `page errors: ${watch.pageErrors.slice(errors)}`);
+});
+
+test('a record from the desktop replays in the page to the bit, opened or ' +
+     'dropped, the pointer ignored meanwhile; a record that does not end as ' +
+     'it says and one that is not a record say so', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'tumbrix-record-'));
+  try {
+    // Two shots on the native trace, the second into moving balls.
+    const file = join(dir, 'desktop.txt');
+    execFileSync(trace, ['--drag', '125,375,75,425', '--click', '300',
+                         '--record', file]);
+    const want = traceReplay(trace, '--replay', file);
+    check(want.status === 0, `the trace's own replay: ${want.out}`);
+    const g = await open();
+    const [chooser] = await Promise.all([
+      g.page.waitForFileChooser(), g.page.click('#open-record'),
+    ]);
+    await chooser.accept([file]);
+    await replayEnds(g.page, 'desktop.txt');
+    sameBallsBits(await atRest(g.page), want, 'opened');
+    // The address holds the record's last shot, the click into moving balls.
+    sameBallsBits(want, traceReplay(trace, '--link', await linkOf(g.page)),
+                  'the replay\'s last shot as a link');
+    // Dropped on the page, with a drag on the table while it replays.
+    const text = readFileSync(file, 'utf8');
+    await dropFile(g.page, 'dropped.txt', text);
+    await until('the replay to start',
+                () => g.page.evaluate(() => Module._tumbrix_replaying()));
+    await shoot(g, [250, 250], [400, 400]);
+    // A touch that the system takes away ends no drag of the record's; a
+    // key is no input.
+    const touch = await touchScreen(g);
+    await touch.start([[0, [300, 300]]]);
+    await touch.move([[0, [350, 200]]]);
+    await touch.cancel();
+    await touch.detach();
+    await g.page.keyboard.press('x');
+    await replayEnds(g.page, 'dropped.txt');
+    sameBallsBits(await atRest(g.page), want, 'dropped');
+    // The page's record starts again from the replay: it holds the record's
+    // inputs, and nothing of the player's.
+    const saved = readFileSync(await saveRecord(g, join(dir, 'saved')), 'utf8');
+    check(inputLines(saved).join('|') === inputLines(text).join('|'),
+          `saved after the replay: ${saved}`);
+    // The second shot a millisecond late.
+    await dropFile(g.page, 'late.txt',
+                   text.replace(/^300 (press|release)/gm, '301 $1'));
+    const late = await until('the late record\'s end', async () => {
+      const said = await pageSays(g.page);
+      return said.startsWith('Replayed late.txt: ') && said;
+    }, 60000);
+    check(/: it did not end as recorded \(its digest there is [0-9a-f]{16}\)/
+              .test(late), `late: "${late}"`);
+    await dropFile(g.page, 'bad.txt', 'tumbrix-record 1\nhello\n');
+    const bad = await until('the bad record\'s message', async () => {
+      const said = await pageSays(g.page);
+      return /^tumbrix: bad/.test(said) && said;
+    });
+    check(/^tumbrix: bad\.txt: line 2: [^\n]+$/.test(bad), `bad: "${bad}"`);
+  } finally {
+    rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+test('the page\'s saved record replays on the desktop, saved in motion or ' +
+     'at rest', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'tumbrix-saved-'));
+  try {
+    const g = await open();
+    let saves = 0;
+    const save = () => saveRecord(g, join(dir, String(++saves)));
+    await shoot(g, cueCentre, longShot);
+    await sleep(200);
+    await shoot(g, [300, 300], [310, 330]);
+    await g.page.keyboard.press('x');
+    const moving = await save();
+    check((await counters(g.page)).moving, 'saved at rest, not in motion');
+    const rest = await atRest(g.page);
+    const still = await save();
+    for (const [what, file] of [['in motion', moving], ['at rest', still]]) {
+      const got = traceReplay(trace, '--replay', file);
+      check(got.status === 0, `saved ${what}: ${got.out}`);
+    }
+    sameBallsBits(rest, traceReplay(trace, '--replay', still),
+                  'saved at rest');
+    const text = readFileSync(still, 'utf8');
+    console.log(`  measured: the page's record of two drags and a key, ` +
+                `${inputLines(text).length} input lines, ` +
+                `${Buffer.byteLength(text)} bytes`);
+    check(/^\d+ motion /m.test(text) && /^\d+ key 120$/m.test(text),
+          `no aim or key lines in ${text}`);
+  } finally {
+    rmSync(dir, {recursive: true, force: true});
+  }
 });
 
 // --- run ---------------------------------------------------------------------

@@ -10,7 +10,7 @@
 // TUMBRIX_NODE_MODULES names another node_modules. CHROMIUM and FIREFOX
 // override the browsers' binaries.
 
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, mkdtempSync, rmSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
@@ -356,6 +356,18 @@ export function traceRest(trace, [x0, y0], [x1, y1]) {
   if (!ticks || !floats) throw new Error(`the trace printed ${out}`);
   const [cx, cy, ox, oy] = floats.slice(1).map(Number);
   return {ticks: Number(ticks[1]), cue: {x: cx, y: cy}, object: {x: ox, y: oy}};
+}
+
+// How the native trace replays a record file (trace --replay FILE) or a
+// shot link (trace --link LINK): its status (0 when the end matches the
+// record's, 1 when not, 2 when it cannot be read), what it printed, and
+// where the balls rest, as floats.
+export function traceReplay(trace, option, value) {
+  const run = spawnSync(trace, [option, value], {encoding: 'utf8'});
+  const floats = /^as floats: (\S+) (\S+) (\S+) (\S+)$/m.exec(run.stdout);
+  const [cx, cy, ox, oy] = floats ? floats.slice(1).map(Number) : [];
+  return {status: run.status, out: run.stdout + run.stderr,
+          cue: {x: cx, y: cy}, object: {x: ox, y: oy}};
 }
 
 // The main thread's task time so far, in seconds, through a CDP session;
