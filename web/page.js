@@ -12,11 +12,12 @@ var Module = typeof Module != 'undefined' ? Module : {};
     event.preventDefault();
   });
   // A new game is a new page: the page loads afresh (from the worker's
-  // cache when offline), so the game starts from its opening table. The
-  // button takes the focus, so Enter or Space plays again at once.
+  // cache when offline), without the address's shot, so the game starts
+  // from its opening table. The button takes the focus, so Enter or Space
+  // plays again at once.
   var playAgain = document.getElementById('play-again');
   playAgain.addEventListener('click', function() {
-    location.reload();
+    location.replace(location.pathname + location.search);
   });
   Module['onGameEnded'] = function() {
     document.getElementById('ended').hidden = false;

@@ -1176,7 +1176,7 @@ test('a record from the desktop replays in the page to the bit, opened or ' +
   } finally {
     rmSync(dir, {recursive: true, force: true});
   }
-});
+}, {chromiumOnly: 'a cancelled touch, and the download, through the DevTools protocol'});
 
 test('the page\'s saved record replays on the desktop, saved in motion or ' +
      'at rest', async () => {
@@ -1208,7 +1208,7 @@ test('the page\'s saved record replays on the desktop, saved in motion or ' +
   } finally {
     rmSync(dir, {recursive: true, force: true});
   }
-});
+}, {chromiumOnly: 'the download, through the DevTools protocol'});
 
 // --- run ---------------------------------------------------------------------
 
