@@ -100,6 +100,27 @@ export async function launchChromium({extraArgs = []} = {}) {
 // 500 by 500 CSS pixels.
 export const defaultViewport = {width: 900, height: 516};
 
+// Screens of every kind, each with the table's shown size in device pixels
+// (its CSS size times the ratio): a phone at ratio 2.625 (the table 344 CSS
+// pixels), a tablet at 2 (752), a 1280 x 800 desktop window at 1 (784), a
+// window at 2 (584), and one whose table is 501 CSS pixels at 1.5, 751.5
+// device pixels, which the browser snaps to a whole number.
+export const screens = [
+  {name: 'a phone at ratio 2.625', device: 903,
+   viewport: {width: 360, height: 740, deviceScaleFactor: 2.625,
+              isMobile: true, hasTouch: true}},
+  {name: 'a tablet at ratio 2', device: 1504,
+   viewport: {width: 768, height: 1024, deviceScaleFactor: 2, isMobile: true,
+              hasTouch: true}},
+  {name: 'a 1280 x 800 desktop window', device: 784,
+   viewport: {width: 1280, height: 800, hasTouch: true}},
+  {name: 'a window at ratio 2', device: 1168,
+   viewport: {width: 900, height: 600, deviceScaleFactor: 2, hasTouch: true}},
+  {name: 'a device size of 751.5 pixels', device: 751.5,
+   viewport: {width: 900, height: 517, deviceScaleFactor: 1.5,
+              hasTouch: true}},
+];
+
 // Opens the page at url in a new tab of browser, with the viewport given
 // (puppeteer's setViewport fields) and, when watch is given, its requests,
 // page errors and console messages (with the page's address) pushed to
