@@ -2,7 +2,8 @@
 // Plays the browser build in headless Chromium, served from 127.0.0.1 by
 // web/serve.mjs, and checks what a player sees and what the page does: the
 // page at every size from a phone to a wide window, the pixels of the first
-// frame, aiming and shooting with a mouse, a finger and a pen, where shots
+// frame, a drawing buffer of the table's device size on every screen, sharp
+// and redrawn at once on a resize, aiming and shooting with a mouse, a finger and a pen, where shots
 // end, the page's work at rest and while hidden, a wall clock that steps,
 // ending the game, keys and buttons that do nothing, no WebGL and no
 // JavaScript, installing the page and playing it offline, a server that
@@ -12,7 +13,8 @@
 // --drag), which plays the same drag with one tick a millisecond: the page
 // must rest both balls within a pixel of it. The balls are read through
 // the functions the page's glue exports for its tests; what a player sees
-// (the first frame, the aim line) from screenshots. Every wait has a
+// (the first frame, the balls' edges, the aim line) from screenshots, in
+// device pixels. Every wait has a
 // generous deadline; no check depends on speed.
 //
 // Usage: node browser_test.mjs SITE_DIR NATIVE_TRACE
@@ -93,7 +95,7 @@ async function frame(g) {
 // The aim line's white.
 const isLine = ([r, g, b]) => r === 255 && g === 255 && b === 255;
 
-// The cue ball's centre in drawing-buffer pixels: table (-50, -50).
+// The cue ball's centre in window pixels: table (-50, -50).
 const cueCentre = [125, 375];
 
 // The line's device pixel farthest from the cue ball's centre, in window
@@ -112,8 +114,8 @@ async function aimEnd(g) {
   return {far, best};
 }
 
-// Checks that the aim line ends under end (buffer pixels), within three
-// buffer pixels or one and a half shown pixels, whichever is more.
+// Checks that the aim line ends under end (window pixels), within three
+// window pixels or one and a half shown pixels, whichever is more.
 async function checkAim(g, end, what) {
   const {far} = await aimEnd(g);
   check(far, `${what}: no aim line`);
@@ -122,10 +124,10 @@ async function checkAim(g, end, what) {
   check(off <= margin, `${what}: the line ends at ${far}, not ${end}`);
 }
 
-// Moves the mouse to buffer pixel p.
+// Moves the mouse to window pixel p.
 const moveTo = (g, p, steps = 1) => g.page.mouse.move(...g.box.at(...p), {steps});
 
-// A left drag from one buffer pixel to another, released there.
+// A left drag from one window pixel to another, released there.
 async function shoot(g, from, to) {
   await moveTo(g, from);
   await g.page.mouse.down();
@@ -161,7 +163,7 @@ async function restsAsTraced(g, from, to, what) {
   return {rest, want};
 }
 
-// A CDP session's touch screen: fingers as lists of [id, buffer pixel].
+// A CDP session's touch screen: fingers as lists of [id, window pixel].
 async function touchScreen(g) {
   const cdp = await g.page.createCDPSession();
   const points = fingers => fingers.map(

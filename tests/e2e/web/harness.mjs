@@ -96,7 +96,7 @@ export async function launchChromium({extraArgs = []} = {}) {
 }
 
 // The viewport the tests open the page in unless told otherwise: wide and
-// just high enough that the table shows at its drawing buffer's own size,
+// just high enough that the table shows at the game's window size,
 // 500 by 500 CSS pixels.
 export const defaultViewport = {width: 900, height: 516};
 
@@ -156,8 +156,9 @@ export async function openPage(browser, url, {
   return page;
 }
 
-// Where the table is on the page, in CSS pixels, and a drawing-buffer pixel's
-// centre there: buffer pixel (x, y) counts from the top left, 500 across.
+// Where the table is on the page, in CSS pixels, and a window pixel's centre
+// there: the game's window pixel (x, y) counts from the top left, 500 across,
+// whatever the buffer's size.
 export async function tableBox(page) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
