@@ -382,7 +382,9 @@ test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
      'a white aim line a CSS pixel wide or more, a finger\'s shot where the ' +
      'trace ends it', async () => {
   for (const s of screens) {
-    const g = await open({viewport: s.viewport});
+    const inBrowser = s.browserArgs &&
+        await otherBrowser({extraArgs: s.browserArgs});
+    const g = await open({viewport: s.viewport, inBrowser});
     const z = await checkBuffer(g, s.name);
     check(Math.abs(z.width - s.device) <= 0.5,
           `${s.name}: a buffer of ${z.width}, the table ${s.device} wide`);

@@ -103,8 +103,11 @@ export const defaultViewport = {width: 900, height: 516};
 // Screens of every kind, each with the table's shown size in device pixels
 // (its CSS size times the ratio): a phone at ratio 2.625 (the table 344 CSS
 // pixels), a tablet at 2 (752), a 1280 x 800 desktop window at 1 (784), a
-// window at 2 (584), and one whose table is 501 CSS pixels at 1.5, 751.5
-// device pixels, which the browser snaps to a whole number.
+// window at 2 (584), one whose table is 501 CSS pixels at 1.5, 751.5 device
+// pixels, which the browser shows in a pixel more or less; all of them
+// emulated in the page, and a ratio of 1.5 that the browser itself has
+// (browserArgs, for a browser of its own), where the page lays out in
+// device pixels and learns their exact count from the browser.
 export const screens = [
   {name: 'a phone at ratio 2.625', device: 903,
    viewport: {width: 360, height: 740, deviceScaleFactor: 2.625,
@@ -119,6 +122,9 @@ export const screens = [
   {name: 'a device size of 751.5 pixels', device: 751.5,
    viewport: {width: 900, height: 517, deviceScaleFactor: 1.5,
               hasTouch: true}},
+  {name: 'a browser at ratio 1.5', device: 752,
+   browserArgs: ['--force-device-scale-factor=1.5'],
+   viewport: {width: 900, height: 517, deviceScaleFactor: 0, hasTouch: true}},
 ];
 
 // Opens the page at url in a new tab of browser, with the viewport given

@@ -100,7 +100,9 @@ await time.detach();
 // Each screen: its buffer, and the main thread's time per frame over 2 s of
 // a corner to corner shot.
 for (const s of screens) {
-  const p = await openPage(browser, origin + '/', {viewport: s.viewport});
+  const own = s.browserArgs && await launchChromium({extraArgs: s.browserArgs});
+  const p = await openPage(own?.browser ?? browser, origin + '/',
+                           {viewport: s.viewport});
   const b = await tableBox(p);
   const t = await taskTime(p);
   await p.mouse.move(...b.at(5, 5));
@@ -121,6 +123,7 @@ for (const s of screens) {
               (c1.moving ? '' : ' (the balls stopped within the sample)'));
   await t.detach();
   await p.close();
+  if (own) await own.close();
 }
 await close();
 server.close();
