@@ -11,9 +11,9 @@
 //   zoom or rotation, with the viewport set to the whole buffer and the
 //   frame drawn again before the browser paints, so no blank frame shows;
 // - lines: WebGL draws lines one device pixel wide at most, so GL_LINES
-//   given by vertex positions alone are drawn as quads as wide as one of
-//   the window's pixels or one CSS pixel, whichever is wider, to the
-//   nearest whole device pixel (at least one CSS pixel);
+//   given by vertex positions alone are drawn as quads a whole number of
+//   device pixels wide: one of the window's pixels rounded, and never less
+//   than one CSS pixel;
 // - pacing: the idle callback runs once an animation frame while it is
 //   registered (the game's idle callback runs a tick for every millisecond
 //   since its last, and takes itself off at rest), then the frame is drawn
@@ -201,13 +201,14 @@ mergeInto(LibraryManager.library, {
     // Draws the GL_LINES segments of a glBegin/glEnd pair whose vertices
     // have positions only as quads P.lineWidth device pixels wide, under
     // the present matrices and viewport: each segment's two ends offset to
-    // either side, across the segment as the screen shows it. Returns
-    // whether it took the vertices; a segment of no length draws nothing,
-    // as a line of no length does.
+    // either side, across the segment as the screen shows it. Lines whose
+    // vertices carry more (a colour each, a texture coordinate) are left as
+    // they are; a segment of no length draws nothing, as a line of no
+    // length does.
     linesAsQuads: function() {
       var I = GLImmediate;
       if (I.rendererComponentPointer != 16 || !I.rendererComponents[I.VERTEX]) {
-        return false;
+        return;
       }
       var n = I.vertexCounter >> 3;  // segments, of two 4-float vertices
       var v = I.vertexData.slice(0, n * 8);
@@ -252,7 +253,6 @@ mergeInto(LibraryManager.library, {
       }
       I.vertexCounter = out;
       I.mode = 0x4;  // GL_TRIANGLES
-      return true;
     },
 
     onVisibility: function() {

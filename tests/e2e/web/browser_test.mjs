@@ -389,18 +389,15 @@ test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
     check(Math.abs(z.width - s.device) <= 0.5,
           `${s.name}: a buffer of ${z.width}, the table ${s.device} wide`);
     await checkShown(g, s.name);
-    // A finger up the table from the cue ball's centre: the line straight up
+    // A drag up the table from the cue ball's centre: the line straight up
     // from it. Across it, in every device row between the ball's rim and
     // the line's end: one run of white with green on either side, at most
     // one pixel each side blended with the green (none where the table's
     // device size is whole), its white, the blended pixels' share counted,
     // at least a CSS pixel wide.
-    const touch = await touchScreen(g);
-    const up = [cueCentre[0], 150];
-    await touch.start([[0, cueCentre]]);
-    for (let k = 1; k <= 4; k++) {
-      await touch.move([[0, [cueCentre[0], cueCentre[1] - (cueCentre[1] - up[1]) * k / 4]]]);
-    }
+    await moveTo(g, cueCentre);
+    await g.page.mouse.down();
+    await moveTo(g, [cueCentre[0], 150], 4);
     await sleep(100);
     const f = await frame(g);
     const x0 = Math.floor(cueCentre[0] * f.scale);
@@ -428,7 +425,13 @@ test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
           `${s.name}: the aim line ${narrowest.toFixed(2)} to ` +
               `${widest.toFixed(2)} device pixels wide at ratio ${f.ratio}, ` +
               `${f.scale} per window pixel`);
+    // Released where it was pressed: a shot of speed 0. (A finger held
+    // still while the frame is read may be taken for a long press.)
+    await moveTo(g, cueCentre, 4);
+    await g.page.mouse.up();
+    const touch = await touchScreen(g);
     const to = [60, 430];
+    await touch.start([[0, cueCentre]]);
     await touch.move([[0, [100, 420]]]);
     await touch.move([[0, to]]);
     await touch.end();
