@@ -3,11 +3,12 @@
 // web/serve.mjs, and checks what a player sees and what the page does: the
 // page at every size from a phone to a wide window, the pixels of the first
 // frame, a drawing buffer of the table's device size on every screen, sharp
-// and redrawn at once on a resize, aiming and shooting with a mouse, a finger and a pen, where shots
-// end, the page's work at rest and while hidden, a wall clock that steps,
-// ending the game, keys and buttons that do nothing, no WebGL and no
-// JavaScript, installing the page and playing it offline, a server that
-// knows no wasm type, a clean console, and that no request leaves the host.
+// and redrawn at once on a resize, aiming and shooting with a mouse, a
+// finger and a pen, where shots end, the page's work at rest and while
+// hidden, a wall clock that steps, ending the game, keys and buttons that do
+// nothing, no WebGL and no JavaScript, installing the page and playing it
+// offline, a server that knows no wasm type, a clean console, and that no
+// request leaves the host.
 //
 // Where a shot ends is checked against the native trace (NATIVE_TRACE
 // --drag), which plays the same drag with one tick a millisecond: the page
@@ -311,7 +312,9 @@ function acrossBall(length, pixelAt, isBall) {
   const first = ball[0], last = ball[ball.length - 1];
   let before = 0, after = 0;
   while (first - before > 0 && !isTable(pixelAt(first - before - 1))) before++;
-  while (last + after < length - 1 && !isTable(pixelAt(last + after + 1))) after++;
+  while (last + after < length - 1 && !isTable(pixelAt(last + after + 1))) {
+    after++;
+  }
   return {across: last - first + 1, runs: ball.length === last - first + 1,
           blended: Math.max(before, after)};
 }
@@ -352,7 +355,8 @@ async function checkShown(g, what) {
                 (r.runs ? '' : ', broken'));
     }
     check(Math.abs(row.across - column.across) <= 1,
-          `${what}: the ${name} ball ${row.across} wide, ${column.across} high`);
+          `${what}: the ${name} ball ${row.across} wide, ` +
+              `${column.across} high`);
   }
   return f;
 }
@@ -363,14 +367,15 @@ const sizesNow = g => g.page.evaluate(() => {
   const r = c.getBoundingClientRect();
   return {width: c.width, height: c.height, shown: r.width * devicePixelRatio,
           shownHigh: r.height * devicePixelRatio,
-          window: [Module._tumbrix_window_size(0), Module._tumbrix_window_size(1)]};
+          window: [0, 1].map(Module._tumbrix_window_size)};
 });
 
 // Checks the buffer against the canvas's shown size in device pixels, and
 // that the game's window stays 500 by 500.
 async function checkBuffer(g, what) {
   const z = await sizesNow(g);
-  check(Math.abs(z.width - z.shown) <= 0.5 && Math.abs(z.height - z.shownHigh) <= 0.5,
+  check(Math.abs(z.width - z.shown) <= 0.5 &&
+            Math.abs(z.height - z.shownHigh) <= 0.5,
         `${what}: a buffer of ${z.width} x ${z.height} for ${z.shown} x ` +
             `${z.shownHigh} device pixels`);
   check(z.window[0] === 500 && z.window[1] === 500,
@@ -407,7 +412,7 @@ test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
       const row = [];
       for (let x = x0 - 8; x <= x0 + 8; x++) row.push(f.dev(x, y));
       const first = row.findIndex(p => !isTable(p));
-      const last = row.length - 1 - [...row].reverse().findIndex(p => !isTable(p));
+      const last = row.findLastIndex(p => !isTable(p));
       const line = row.slice(first, last + 1);
       const white = line.map(isLine);
       const core = white.indexOf(true), coreEnd = white.lastIndexOf(true);
@@ -492,7 +497,8 @@ test('a resize, a turn or a zoom redraws at once at the new size, while a ' +
   for (const v of resizes) {
     await g.page.setViewport(v);
     await laidOut(g);
-    check((await counters(g.page)).moving, 'the balls stopped before the resizes');
+    check((await counters(g.page)).moving,
+          'the balls stopped before the resizes');
     await checkBuffer(g, `moving, at ${JSON.stringify(v)}`);
   }
   await restsAsTraced(g, from, to, 'after the resizes');
