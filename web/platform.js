@@ -66,6 +66,7 @@ mergeInto(LibraryManager.library, {
     windowWidth: 500,
     windowHeight: 500,
     lineWidth: 1,
+    viewport: null,  // GL's, kept here to read without a query
     startMs: 0,
     hiddenMs: 0,      // total time hidden so far
     hiddenSince: -1,  // when the page was hidden, or -1 while shown
@@ -148,9 +149,14 @@ mergeInto(LibraryManager.library, {
       if (canvas.width == width && canvas.height == height) return;
       canvas.width = width;
       canvas.height = height;
-      GLctx.viewport(0, 0, width, height);
+      P.setViewport(0, 0, width, height);
       P.resizes++;
       if (redraw) P.draw();
+    },
+
+    setViewport: function(x, y, width, height) {
+      TumbrixPlatform.viewport = [x, y, width, height];
+      GLctx.viewport(x, y, width, height);
     },
 
     // Fits the buffer to the canvas's shown size in device pixels: its CSS
@@ -213,7 +219,7 @@ mergeInto(LibraryManager.library, {
       var n = I.vertexCounter >> 3;  // segments, of two 4-float vertices
       var v = I.vertexData.slice(0, n * 8);
       var m = I.matrix[0], p = I.matrix[1];
-      var vp = GLctx.getParameter(GLctx.VIEWPORT);
+      var vp = TumbrixPlatform.viewport;
       // x and y in device pixels of a point (x, y, z, w) in object units.
       var screen = function(x, y, z, w) {
         var c = [0, 0, 0, 0];
@@ -221,7 +227,8 @@ mergeInto(LibraryManager.library, {
           var e = m[i] * x + m[4 + i] * y + m[8 + i] * z + m[12 + i] * w;
           for (var k = 0; k < 4; k++) c[k] += p[4 * i + k] * e;
         }
-        return [(c[0] / c[3] + 1) * vp[2] / 2, (c[1] / c[3] + 1) * vp[3] / 2];
+        return [vp[0] + (c[0] / c[3] + 1) * vp[2] / 2,
+                vp[1] + (c[1] / c[3] + 1) * vp[3] / 2];
       };
       var half = TumbrixPlatform.lineWidth / 2;
       var out = 0;
@@ -378,6 +385,11 @@ mergeInto(LibraryManager.library, {
                                                    : mode);
   },
 
+  glViewport__deps: ['$TumbrixPlatform'],
+  glViewport: function(x, y, width, height) {
+    TumbrixPlatform.setViewport(x, y, width, height);
+  },
+
   glEnd__deps: ['$tumbrixOwnGlEnd', '$TumbrixPlatform'],
   glEnd: function() {
     if (GLImmediate.mode == 0x1 /* GL_LINES */) TumbrixPlatform.linesAsQuads();
@@ -404,7 +416,12 @@ mergeInto(LibraryManager.library, {
   glutCreateWindow__deps: ['$TumbrixPlatform', '$tumbrixOwnGlutCreateWindow'],
   glutCreateWindow: function(name) {
     var id = tumbrixOwnGlutCreateWindow(name);
-    if (id) return id;
+    if (id) {
+      // A new context's viewport is its canvas's buffer.
+      var canvas = Module['canvas'];
+      TumbrixPlatform.viewport = [0, 0, canvas.width, canvas.height];
+      return id;
+    }
     TumbrixPlatform.ended = true;
     if (Module['onNoWebGL']) Module['onNoWebGL']();
     throw 'unwind';
