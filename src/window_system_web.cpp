@@ -2,8 +2,8 @@
 // The window glue in a browser: the page owns the canvas, its name and its
 // pacing, so there is nothing to ask of a window system. What the page needs
 // of the game beyond GLUT's callbacks is here too, as C functions it calls:
-// ending a drag that the system took away, and reading the balls for the
-// page's tests.
+// ending a drag that the system took away, and reading the balls and the
+// window's size for the page's tests.
 #include <GL/glut.h>
 
 #include "game.h"
@@ -65,6 +65,11 @@ EMSCRIPTEN_KEEPALIVE float tumbrix_ball(int which, int field) {
     default:
       return b.vec().y();
   }
+}
+
+/// Returns the window's width (0) or height (1) as GLUT tells the game.
+EMSCRIPTEN_KEEPALIVE int tumbrix_window_size(int which) {
+  return glutGet(which == 0 ? GLUT_WINDOW_WIDTH : GLUT_WINDOW_HEIGHT);
 }
 
 /// Returns how many ticks have run since the first call.

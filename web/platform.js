@@ -5,6 +5,15 @@
 //
 // - polygons: the immediate-mode emulation draws no GL_POLYGON; a convex
 //   polygon is drawn as a triangle fan with the same vertices instead;
+// - the drawing buffer: the game's window is the size it asked for (500 by
+//   500), and glutGet answers that size whatever the canvas; the canvas's
+//   buffer is its shown size in device pixels, kept so on every resize,
+//   zoom or rotation, with the viewport set to the whole buffer and the
+//   frame drawn again before the browser paints, so no blank frame shows;
+// - lines: WebGL draws lines one device pixel wide at most, so GL_LINES
+//   given by vertex positions alone are drawn as quads a whole number of
+//   device pixels wide: one of the window's pixels rounded, and never less
+//   than one CSS pixel;
 // - pacing: the idle callback runs once an animation frame while it is
 //   registered (the game's idle callback runs a tick for every millisecond
 //   since its last, and takes itself off at rest), then the frame is drawn
@@ -13,7 +22,7 @@
 // - input: Pointer Events on the canvas, so a mouse, a finger or a pen all
 //   play. The primary pointer's buttons reach the mouse callback (a finger
 //   or a pen's contact as the left button), its moves the motion callback,
-//   in drawing-buffer pixels whatever size the canvas is shown at. The
+//   in the window's pixels whatever size the canvas is shown at. The
 //   pointer is captured, so a drag that leaves the canvas ends where it is
 //   released; other pointers are ignored while one is down. A cancelled
 //   pointer (the system took the touch for a gesture of its own) ends the
@@ -34,6 +43,7 @@
 var tumbrixOwn = {
   glBegin: LibraryManager.library['glBegin'],
   glBeginDeps: LibraryManager.library['glBegin__deps'],
+  glEnd: LibraryManager.library['glEnd'],
   glutGet: LibraryManager.library['glutGet'],
   glutCreateWindow: LibraryManager.library['glutCreateWindow'],
 };
@@ -41,13 +51,22 @@ var tumbrixOwn = {
 mergeInto(LibraryManager.library, {
   $tumbrixOwnGlBegin: tumbrixOwn.glBegin,
   $tumbrixOwnGlBegin__deps: tumbrixOwn.glBeginDeps,
+  $tumbrixOwnGlEnd: tumbrixOwn.glEnd,
+  $tumbrixOwnGlEnd__deps: ['$GLImmediateSetup'],
   $tumbrixOwnGlutGet: tumbrixOwn.glutGet,
   $tumbrixOwnGlutGet__deps: ['$GLUT'],
   $tumbrixOwnGlutCreateWindow: tumbrixOwn.glutCreateWindow,
   $tumbrixOwnGlutCreateWindow__deps: ['$GLUT', '$Browser'],
 
-  $TumbrixPlatform__deps: ['$GLUT', '$Browser', 'tumbrix_cancel_drag'],
+  $TumbrixPlatform__deps: ['$GLUT', '$Browser', '$GL', '$GLImmediateSetup',
+                            'tumbrix_cancel_drag'],
   $TumbrixPlatform: {
+    // The game's window, as it asked for it, and the aim line's width in
+    // device pixels.
+    windowWidth: 500,
+    windowHeight: 500,
+    lineWidth: 1,
+    viewport: null,  // GL's, kept here to read without a query
     startMs: 0,
     hiddenMs: 0,      // total time hidden so far
     hiddenSince: -1,  // when the page was hidden, or -1 while shown
@@ -60,6 +79,7 @@ mergeInto(LibraryManager.library, {
     clockReads: 0,
     idleCalls: 0,
     frames: 0,
+    resizes: 0,
 
     // Milliseconds since the start, not counting time hidden; an int.
     now: function() {
@@ -99,15 +119,147 @@ mergeInto(LibraryManager.library, {
         P.idleCalls++;
         {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       }
-      if (P.redisplay && GLUT.displayFunc) {
-        P.redisplay = false;
-        P.frames++;
-        Browser.mainLoop.runIter(function() {
-          {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
-        });
-      }
+      if (P.redisplay) P.draw();
       P.framePending = false;
       if (GLUT.idleFunc || P.redisplay) P.requestFrame();
+    },
+
+    // Draws the frame now, taking the game's request for one.
+    draw: function() {
+      var P = TumbrixPlatform;
+      if (!GLUT.displayFunc) return;
+      P.redisplay = false;
+      P.frames++;
+      Browser.mainLoop.runIter(function() {
+        {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+      });
+    },
+
+    // Gives the canvas a buffer of width by height device pixels, the
+    // viewport all of it and the aim line its width; when the size changed
+    // and redraw is set, draws the frame into it at once. A new size clears
+    // the buffer, so the frame is drawn before the browser next paints.
+    fitBuffer: function(width, height, redraw) {
+      var P = TumbrixPlatform;
+      var canvas = Module['canvas'];
+      width = Math.max(1, width);
+      height = Math.max(1, height);
+      P.lineWidth = Math.max(Math.ceil(devicePixelRatio),
+                             Math.round(width / P.windowWidth), 1);
+      if (canvas.width == width && canvas.height == height) return;
+      canvas.width = width;
+      canvas.height = height;
+      P.setViewport(0, 0, width, height);
+      P.resizes++;
+      if (redraw) P.draw();
+    },
+
+    setViewport: function(x, y, width, height) {
+      TumbrixPlatform.viewport = [x, y, width, height];
+      GLctx.viewport(x, y, width, height);
+    },
+
+    // Fits the buffer to the canvas's shown size in device pixels: its CSS
+    // size times the ratio, rounded. box, when given, is the device-pixel
+    // size the browser reports, the CSS size exactly as snapped to the
+    // screen, taken when it is within a pixel of that product (an emulated
+    // ratio may report CSS pixels there instead).
+    fitShown: function(box, redraw) {
+      var r = Module['canvas'].getBoundingClientRect();
+      var w = r.width * devicePixelRatio, h = r.height * devicePixelRatio;
+      var snapped = box && Math.abs(box.inlineSize - w) < 1 &&
+          Math.abs(box.blockSize - h) < 1;
+      TumbrixPlatform.fitBuffer(snapped ? box.inlineSize : Math.round(w),
+                                snapped ? box.blockSize : Math.round(h),
+                                redraw);
+    },
+
+    // Keeps the buffer at the canvas's shown size from the first frame on. A
+    // resize observer reports a new size after layout and before paint, a
+    // media query a new ratio (a zoom, a move to another screen) before the
+    // frame's callbacks; either draws the frame at once.
+    watchSize: function() {
+      var P = TumbrixPlatform;
+      var canvas = Module['canvas'];
+      P.fitShown(null, false);
+      if (typeof ResizeObserver != 'undefined') {
+        var observer = new ResizeObserver(function(entries) {
+          var e = entries[entries.length - 1];
+          P.fitShown(e.devicePixelContentBoxSize &&
+                     e.devicePixelContentBoxSize[0], true);
+        });
+        try {
+          observer.observe(canvas, {box: 'device-pixel-content-box'});
+        } catch (e) {
+          observer.observe(canvas);
+        }
+      }
+      var watchRatio = function() {
+        matchMedia('(resolution: ' + devicePixelRatio + 'dppx)')
+            .addEventListener('change', function() {
+              P.fitShown(null, true);
+              watchRatio();
+            }, {once: true});
+      };
+      watchRatio();
+    },
+
+    // Draws the GL_LINES segments of a glBegin/glEnd pair whose vertices
+    // have positions only as quads P.lineWidth device pixels wide, under
+    // the present matrices and viewport: each segment's two ends offset to
+    // either side, across the segment as the screen shows it. Lines whose
+    // vertices carry more (a colour each, a texture coordinate) are left as
+    // they are; a segment of no length draws nothing, as a line of no
+    // length does.
+    linesAsQuads: function() {
+      var I = GLImmediate;
+      if (I.rendererComponentPointer != 16 || !I.rendererComponents[I.VERTEX]) {
+        return;
+      }
+      var n = I.vertexCounter >> 3;  // segments, of two 4-float vertices
+      var v = I.vertexData.slice(0, n * 8);
+      var m = I.matrix[0], p = I.matrix[1];
+      var vp = TumbrixPlatform.viewport;
+      // x and y in device pixels of a point (x, y, z, w) in object units.
+      var screen = function(x, y, z, w) {
+        var c = [0, 0, 0, 0];
+        for (var i = 0; i < 4; i++) {
+          var e = m[i] * x + m[4 + i] * y + m[8 + i] * z + m[12 + i] * w;
+          for (var k = 0; k < 4; k++) c[k] += p[4 * i + k] * e;
+        }
+        return [vp[0] + (c[0] / c[3] + 1) * vp[2] / 2,
+                vp[1] + (c[1] / c[3] + 1) * vp[3] / 2];
+      };
+      var half = TumbrixPlatform.lineWidth / 2;
+      var out = 0;
+      for (var s = 0; s < n; s++) {
+        var a = v.subarray(8 * s, 8 * s + 4), b = v.subarray(8 * s + 4, 8 * s + 8);
+        var sa = screen(a[0], a[1], a[2], a[3]);
+        var sb = screen(b[0], b[1], b[2], b[3]);
+        var dx = sb[0] - sa[0], dy = sb[1] - sa[1];
+        var len = Math.hypot(dx, dy);
+        // How an object unit in x and in y moves the point on the screen, at
+        // a: the map's derivative, inverted below.
+        var ex = screen(a[0] + 1, a[1], a[2], a[3]);
+        var ey = screen(a[0], a[1] + 1, a[2], a[3]);
+        var j00 = ex[0] - sa[0], j10 = ex[1] - sa[1];
+        var j01 = ey[0] - sa[0], j11 = ey[1] - sa[1];
+        var det = j00 * j11 - j01 * j10;
+        if (!(len > 0) || !(det != 0)) continue;
+        // Half the width across the segment on the screen, in object units.
+        var nx = -dy / len * half, ny = dx / len * half;
+        var ox = (j11 * nx - j01 * ny) / det, oy = (j00 * ny - j10 * nx) / det;
+        var corners = [[a, 1], [a, -1], [b, 1], [a, -1], [b, -1], [b, 1]];
+        for (var c = 0; c < 6; c++) {
+          var q = corners[c][0], side = corners[c][1];
+          I.vertexData[out++] = q[0] + side * ox;
+          I.vertexData[out++] = q[1] + side * oy;
+          I.vertexData[out++] = q[2];
+          I.vertexData[out++] = q[3];
+        }
+      }
+      I.vertexCounter = out;
+      I.mode = 0x4;  // GL_TRIANGLES
     },
 
     onVisibility: function() {
@@ -141,13 +293,13 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // Takes the pointer's position in drawing-buffer pixels from the top
+    // Takes the pointer's position in the window's pixels from the top
     // left, whatever size the canvas is shown at; returns whether it moved.
     takePosition: function(event) {
-      var canvas = Module['canvas'];
-      var r = canvas.getBoundingClientRect();
-      var x = (event.clientX - r.left) * (canvas.width / r.width);
-      var y = (event.clientY - r.top) * (canvas.height / r.height);
+      var P = TumbrixPlatform;
+      var r = Module['canvas'].getBoundingClientRect();
+      var x = (event.clientX - r.left) * (P.windowWidth / r.width);
+      var y = (event.clientY - r.top) * (P.windowHeight / r.height);
       var moved = x != Browser.mouseX || y != Browser.mouseY;
       Browser.mouseX = x;
       Browser.mouseY = y;
@@ -233,6 +385,17 @@ mergeInto(LibraryManager.library, {
                                                    : mode);
   },
 
+  glViewport__deps: ['$TumbrixPlatform'],
+  glViewport: function(x, y, width, height) {
+    TumbrixPlatform.setViewport(x, y, width, height);
+  },
+
+  glEnd__deps: ['$tumbrixOwnGlEnd', '$TumbrixPlatform'],
+  glEnd: function() {
+    if (GLImmediate.mode == 0x1 /* GL_LINES */) TumbrixPlatform.linesAsQuads();
+    tumbrixOwnGlEnd();
+  },
+
   glutInit__deps: ['$GLUT', '$TumbrixPlatform'],
   glutInit: function(argcp, argv) {
     var P = TumbrixPlatform;
@@ -253,7 +416,12 @@ mergeInto(LibraryManager.library, {
   glutCreateWindow__deps: ['$TumbrixPlatform', '$tumbrixOwnGlutCreateWindow'],
   glutCreateWindow: function(name) {
     var id = tumbrixOwnGlutCreateWindow(name);
-    if (id) return id;
+    if (id) {
+      // A new context's viewport is its canvas's buffer.
+      var canvas = Module['canvas'];
+      TumbrixPlatform.viewport = [0, 0, canvas.width, canvas.height];
+      return id;
+    }
     TumbrixPlatform.ended = true;
     if (Module['onNoWebGL']) Module['onNoWebGL']();
     throw 'unwind';
@@ -261,8 +429,32 @@ mergeInto(LibraryManager.library, {
 
   glutGet__deps: ['$TumbrixPlatform', '$tumbrixOwnGlutGet'],
   glutGet: function(type) {
-    if (type == 700 /* GLUT_ELAPSED_TIME */) return TumbrixPlatform.now();
+    var P = TumbrixPlatform;
+    if (type == 700 /* GLUT_ELAPSED_TIME */) return P.now();
+    if (type == 102 /* GLUT_WINDOW_WIDTH */) return P.windowWidth;
+    if (type == 103 /* GLUT_WINDOW_HEIGHT */) return P.windowHeight;
     return tumbrixOwnGlutGet(type);
+  },
+
+  // The window's size is the game's; the canvas keeps its own buffer.
+  glutInitWindowSize__deps: ['$GLUT', '$TumbrixPlatform'],
+  glutInitWindowSize: function(width, height) {
+    GLUT.initWindowWidth = TumbrixPlatform.windowWidth = width;
+    GLUT.initWindowHeight = TumbrixPlatform.windowHeight = height;
+  },
+
+  // The window's first reshape and frame, as GLUT's main loop gives them,
+  // with the buffer at the canvas's shown size from the first frame on.
+  glutMainLoop__deps: ['$GLUT', '$TumbrixPlatform', 'glutPostRedisplay'],
+  glutMainLoop: function() {
+    var P = TumbrixPlatform;
+    P.watchSize();
+    if (GLUT.reshapeFunc) {
+      {{{ makeDynCall('vii', 'GLUT.reshapeFunc') }}}(P.windowWidth,
+                                                     P.windowHeight);
+    }
+    _glutPostRedisplay();
+    throw 'unwind';
   },
 
   glutIdleFunc__deps: ['$GLUT', '$TumbrixPlatform'],

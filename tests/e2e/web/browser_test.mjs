@@ -2,18 +2,20 @@
 // Plays the browser build in headless Chromium, served from 127.0.0.1 by
 // web/serve.mjs, and checks what a player sees and what the page does: the
 // page at every size from a phone to a wide window, the pixels of the first
-// frame, aiming and shooting with a mouse, a finger and a pen, where shots
-// end, the page's work at rest and while hidden, a wall clock that steps,
-// ending the game and playing again, keys and buttons that do nothing, the
-// table's accessible name, no WebGL and no JavaScript, installing the page
-// and playing it offline, a server that knows no wasm type, a clean
-// console, and that no request leaves the host.
+// frame, a drawing buffer of the table's device size on every screen, sharp
+// and redrawn at once on a resize, aiming and shooting with a mouse, a
+// finger and a pen, where shots end, the page's work at rest and while
+// hidden, a wall clock that steps, ending the game and playing again, keys
+// and buttons that do nothing, the table's accessible name, no WebGL and no
+// JavaScript, installing the page and playing it offline, a server that
+// knows no wasm type, a clean console, and that no request leaves the host.
 //
 // Where a shot ends is checked against the native trace (NATIVE_TRACE
 // --drag), which plays the same drag with one tick a millisecond: the page
 // must rest both balls within a pixel of it. The balls are read through
 // the functions the page's glue exports for its tests; what a player sees
-// (the first frame, the aim line) from screenshots. Every wait has a
+// (the first frame, the balls' edges, the aim line) from screenshots, in
+// device pixels. Every wait has a
 // generous deadline; no check depends on speed.
 //
 // Shot links and records are checked against the native trace too (--link,
@@ -35,8 +37,8 @@ import {join, resolve} from 'node:path';
 import {serve} from '../../../web/serve.mjs';
 import {
   atRest, balls, commandLine, counters, defaultViewport, launchers,
-  openPage, PNG, repo, sleep, tableBox, taskTime, traceReplay, traceRest,
-  until,
+  openPage, PNG, repo, screens, sleep, tableBox, taskTime, traceReplay,
+  traceRest, until,
 } from './harness.mjs';
 
 const [siteArg, trace, engine = 'chromium'] = commandLine(
@@ -89,44 +91,53 @@ async function otherBrowser(options) {
   return b.browser;
 }
 
-// The canvas as the screen shows it; at(x, y) samples drawing-buffer pixel
-// coordinates, whatever the size shown and the pixel ratio. (Captured within
-// the viewport: a capture beyond it lays the page out in a taller one.)
+// The viewport as the screen shows it, in device pixels, and the table in
+// it: its drawing buffer's size, and where its top left device pixel is (its
+// CSS place times the ratio). dev(x, y) is the colour of the table's device
+// pixel (x, y) from its top left, outside the table too; at(x, y) the one
+// under window pixel coordinates (x, y), 500 across. (Captured within the
+// viewport: a capture beyond it lays the page out in a taller one.)
 async function frame(g) {
-  const {x, y, width, height} = g.box;
   const png = await g.page.screenshot(
-      {clip: {x, y, width, height}, type: 'png', captureBeyondViewport: false});
+      {type: 'png', captureBeyondViewport: false});
   const img = PNG.sync.read(png);
-  const sx = img.width / 500, sy = img.height / 500;
-  const at = (bx, by) => {
-    const i = (Math.floor(by * sy) * img.width + Math.floor(bx * sx)) * 4;
+  const {size, ratio} = await g.page.evaluate(() => ({
+    size: document.getElementById('canvas').width, ratio: devicePixelRatio,
+  }));
+  const left = Math.round(g.box.x * ratio), top = Math.round(g.box.y * ratio);
+  const scale = size / 500;
+  const dev = (x, y) => {
+    const i = ((top + y) * img.width + left + x) * 4;
     return [img.data[i], img.data[i + 1], img.data[i + 2]];
   };
-  return {img, at};
+  const at = (x, y) => dev(Math.floor(x * scale), Math.floor(y * scale));
+  return {img, size, ratio, scale, dev, at};
 }
 
-// The aim line, also where scaling blends it with the green.
-const isLine = ([r, g, b]) => r > 90 && b > 90;
+// The aim line's white.
+const isLine = ([r, g, b]) => r === 255 && g === 255 && b === 255;
 
-// The cue ball's centre in drawing-buffer pixels: table (-50, -50).
+// The cue ball's centre in window pixels: table (-50, -50).
 const cueCentre = [125, 375];
 
-// The line pixel farthest from the cue ball's centre, in buffer pixels.
+// The line's device pixel farthest from the cue ball's centre, in window
+// pixels.
 async function aimEnd(g) {
   const f = await frame(g);
   let far = null, best = 0;
-  for (let y = 0; y < 500; y++) {
-    for (let x = 0; x < 500; x++) {
-      if (!isLine(f.at(x + 0.5, y + 0.5))) continue;
-      const d = Math.hypot(x - cueCentre[0], y - cueCentre[1]);
-      if (d > best) best = d, far = [x, y];
+  for (let y = 0; y < f.size; y++) {
+    for (let x = 0; x < f.size; x++) {
+      if (!isLine(f.dev(x, y))) continue;
+      const p = [(x + 0.5) / f.scale, (y + 0.5) / f.scale];
+      const d = Math.hypot(p[0] - cueCentre[0], p[1] - cueCentre[1]);
+      if (d > best) best = d, far = p.map(Math.floor);
     }
   }
   return {far, best};
 }
 
-// Checks that the aim line ends under end (buffer pixels), within three
-// buffer pixels or one and a half shown pixels, whichever is more.
+// Checks that the aim line ends under end (window pixels), within three
+// window pixels or one and a half shown pixels, whichever is more.
 async function checkAim(g, end, what) {
   const {far} = await aimEnd(g);
   check(far, `${what}: no aim line`);
@@ -135,10 +146,10 @@ async function checkAim(g, end, what) {
   check(off <= margin, `${what}: the line ends at ${far}, not ${end}`);
 }
 
-// Moves the mouse to buffer pixel p.
+// Moves the mouse to window pixel p.
 const moveTo = (g, p, steps = 1) => g.page.mouse.move(...g.box.at(...p), {steps});
 
-// A left drag from one buffer pixel to another, released there.
+// A left drag from one window pixel to another, released there.
 async function shoot(g, from, to) {
   await moveTo(g, from);
   await g.page.mouse.down();
@@ -174,7 +185,7 @@ async function restsAsTraced(g, from, to, what) {
   return {rest, want};
 }
 
-// A CDP session's touch screen: fingers as lists of [id, buffer pixel]. In
+// A CDP session's touch screen: fingers as lists of [id, window pixel]. In
 // Firefox, WebDriver BiDi's fingers (puppeteer's touch screen), one action
 // a finger, which cannot cancel.
 async function touchScreen(g) {
@@ -257,14 +268,14 @@ const sizes = [
 ];
 
 test('the page at every size: the table whole, square and as large as fits; ' +
-     'a 500 x 500 drawing buffer; no horizontal scroll', async () => {
+     'a drawing buffer of its shown size; no horizontal scroll', async () => {
   for (const s of sizes) {
     const g = await open({viewport: s.viewport});
     const p = await g.page.evaluate(() => {
       const c = document.getElementById('canvas');
       const help = document.getElementById('how-to-play');
       return {
-        title: document.title, w: c.width, h: c.height,
+        title: document.title, w: c.width, h: c.height, ratio: devicePixelRatio,
         vw: innerWidth, vh: innerHeight,
         scrollW: document.documentElement.scrollWidth,
         clientW: document.documentElement.clientWidth,
@@ -274,7 +285,9 @@ test('the page at every size: the table whole, square and as large as fits; ' +
     });
     const b = g.box, at = `at ${s.name}`;
     check(p.title === 'Tumbrix', `title ${p.title}`);
-    check(p.w === 500 && p.h === 500, `drawing buffer ${p.w} x ${p.h} ${at}`);
+    check(p.w === p.h && Math.abs(p.w - b.width * p.ratio) <= 0.5,
+          `drawing buffer ${p.w} x ${p.h} for ${b.width} CSS pixels at ` +
+              `ratio ${p.ratio} ${at}`);
     check(Math.abs(b.width - b.height) < 0.5, `shown ${b.width} x ${b.height} ${at}`);
     check(b.x >= 0 && b.y >= 0 && b.x + b.width <= p.vw &&
               b.y + b.height <= p.vh,
@@ -305,7 +318,7 @@ test('the first frame has the desktop\'s pixels', async () => {
     for (let x = 0; x < 500; x++) {
       const i = (y * 500 + x) * 4;
       const w = [want.data[i], want.data[i + 1], want.data[i + 2]];
-      const got = f.at(x + 0.5, y + 0.5);
+      const got = f.at(x, y);
       // The table's green rounds 0.7 to 179 here and to 178 there.
       const table = w[0] === 0 && w[1] === 178 && w[2] === 0;
       const same = table ? got[0] === 0 && got[1] >= 178 && got[1] <= 179 &&
@@ -341,6 +354,232 @@ test('at any size a drag aims exactly and shoots from where it was released',
     await restsAsTraced(g, press, release, `at ${s.name}`);
     await g.page.close();
   }
+});
+
+// The table's green, which rounds 0.7 to 178 or 179.
+const isTable = ([r, g, b]) => r === 0 && (g === 178 || g === 179) && b === 0;
+const isRed = ([r, g, b]) => r === 255 && g === 0 && b === 0;
+
+// Where a ball shows on a line of device pixels through its centre, from
+// before(0) to before(length - 1) of the table's: the run of the ball's
+// colour and the pixels between it and the table's green on either side,
+// which blend the two.
+function acrossBall(length, pixelAt, isBall) {
+  const ball = [];
+  for (let i = 0; i < length; i++) if (isBall(pixelAt(i))) ball.push(i);
+  if (!ball.length) return null;
+  const first = ball[0], last = ball[ball.length - 1];
+  let before = 0, after = 0;
+  while (first - before > 0 && !isTable(pixelAt(first - before - 1))) before++;
+  while (last + after < length - 1 && !isTable(pixelAt(last + after + 1))) {
+    after++;
+  }
+  return {across: last - first + 1, runs: ball.length === last - first + 1,
+          blended: Math.max(before, after)};
+}
+
+// Checks the frame on the screen against the game: the table the buffer's
+// size in device pixels where it starts (a table whose device size is not
+// whole shows a pixel more or less), both balls where the game has them and
+// their edges sharp: on the lines of device pixels through each centre, one
+// run of the ball's colour no more than one blended pixel from the green,
+// as wide as high and as wide as the ball.
+async function checkShown(g, what) {
+  const f = await frame(g);
+  const background = ([r, g, b]) => r === 0x20 && g === 0x20 && b === 0x20;
+  const middle = f.size >> 1;
+  for (const [dir, at] of [['across', i => f.dev(i, middle)],
+                           ['down', i => f.dev(middle, i)]]) {
+    let first = -3, last = f.size + 2;
+    while (first < 3 && background(at(first))) first++;
+    while (last > f.size - 4 && background(at(last))) last--;
+    check(Math.abs(first) <= 1 && Math.abs(last - (f.size - 1)) <= 1 &&
+              isTable(at(first + 1)) && isTable(at(last - 1)),
+          `${what}: ${dir}, the table from device pixel ${first} to ${last} ` +
+              `of a ${f.size} buffer`);
+  }
+  const b = await balls(g.page);
+  const diameter = 20 / pixel * f.scale;
+  for (const [name, isBall] of [['cue', isLine], ['object', isRed]]) {
+    const centre = [Math.floor((b[name].x + 100) / pixel * f.scale),
+                    Math.floor((100 - b[name].y) / pixel * f.scale)];
+    const row = acrossBall(f.size, i => f.dev(i, centre[1]), isBall);
+    const column = acrossBall(f.size, i => f.dev(centre[0], i), isBall);
+    check(row && column,
+          `${what}: the ${name} ball is not at (${centre}) of ${f.size}`);
+    for (const [dir, r] of [['across', row], ['down', column]]) {
+      check(r.runs && r.blended <= 1 && Math.abs(r.across - diameter) <= 2,
+            `${what}: ${dir} the ${name} ball, ${r.across} device pixels ` +
+                `for ${diameter.toFixed(1)}, ${r.blended} blended` +
+                (r.runs ? '' : ', broken'));
+    }
+    check(Math.abs(row.across - column.across) <= 1,
+          `${what}: the ${name} ball ${row.across} wide, ` +
+              `${column.across} high`);
+  }
+  return f;
+}
+
+// The buffer's size, and the window's as the game's GLUT tells it.
+const sizesNow = g => g.page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const r = c.getBoundingClientRect();
+  return {width: c.width, height: c.height, shown: r.width * devicePixelRatio,
+          shownHigh: r.height * devicePixelRatio,
+          window: [0, 1].map(Module._tumbrix_window_size)};
+});
+
+// Checks the buffer against the canvas's shown size in device pixels, and
+// that the game's window stays 500 by 500.
+async function checkBuffer(g, what) {
+  const z = await sizesNow(g);
+  check(Math.abs(z.width - z.shown) <= 0.5 &&
+            Math.abs(z.height - z.shownHigh) <= 0.5,
+        `${what}: a buffer of ${z.width} x ${z.height} for ${z.shown} x ` +
+            `${z.shownHigh} device pixels`);
+  check(z.window[0] === 500 && z.window[1] === 500,
+        `${what}: the game's window ${z.window[0]} x ${z.window[1]}`);
+  return z;
+}
+
+test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
+     'a white aim line a CSS pixel wide or more, a finger\'s shot where the ' +
+     'trace ends it', async () => {
+  for (const s of screens) {
+    const inBrowser = s.browserArgs &&
+        await otherBrowser({extraArgs: s.browserArgs});
+    const g = await open({viewport: s.viewport, inBrowser});
+    const z = await checkBuffer(g, s.name);
+    check(Math.abs(z.width - s.device) <= 0.5,
+          `${s.name}: a buffer of ${z.width}, the table ${s.device} wide`);
+    await checkShown(g, s.name);
+    // A drag up the table from the cue ball's centre: the line straight up
+    // from it. Across it, in every device row between the ball's rim and
+    // the line's end: one run of white with green on either side, at most
+    // one pixel each side blended with the green (none where the table's
+    // device size is whole), its white, the blended pixels' share counted,
+    // at least a CSS pixel wide.
+    await moveTo(g, cueCentre);
+    await g.page.mouse.down();
+    await moveTo(g, [cueCentre[0], 150], 4);
+    await sleep(100);
+    const f = await frame(g);
+    const x0 = Math.floor(cueCentre[0] * f.scale);
+    const blendable = Number.isInteger(s.device) ? 0 : 1;
+    let widest = 0, narrowest = Infinity;
+    for (let y = Math.ceil(200 * f.scale); y < 330 * f.scale; y++) {
+      const row = [];
+      for (let x = x0 - 8; x <= x0 + 8; x++) row.push(f.dev(x, y));
+      const first = row.findIndex(p => !isTable(p));
+      const last = row.findLastIndex(p => !isTable(p));
+      const line = row.slice(first, last + 1);
+      const white = line.map(isLine);
+      const core = white.indexOf(true), coreEnd = white.lastIndexOf(true);
+      const shown = `row ${y}: ${line.map(p => p.join(',')).join(' ')}`;
+      check(first > 0 && last < row.length - 1 && core >= 0 &&
+                white.slice(core, coreEnd + 1).every(Boolean) &&
+                core <= blendable && line.length - 1 - coreEnd <= blendable,
+            `${s.name}: the aim line across ${shown}`);
+      const width = line.reduce((w, [r]) => w + r / 255, 0);
+      widest = Math.max(widest, width);
+      narrowest = Math.min(narrowest, width);
+    }
+    check(narrowest >= f.ratio - 0.05 &&
+              widest <= Math.max(f.ratio, f.scale) + 1.05,
+          `${s.name}: the aim line ${narrowest.toFixed(2)} to ` +
+              `${widest.toFixed(2)} device pixels wide at ratio ${f.ratio}, ` +
+              `${f.scale} per window pixel`);
+    // Released where it was pressed: a shot of speed 0. (A finger held
+    // still while the frame is read may be taken for a long press.)
+    await moveTo(g, cueCentre, 4);
+    await g.page.mouse.up();
+    const touch = await touchScreen(g);
+    const to = [60, 430];
+    await touch.start([[0, cueCentre]]);
+    await touch.move([[0, [100, 420]]]);
+    await touch.move([[0, to]]);
+    await touch.end();
+    await restsAsTraced(g, cueCentre, to, `${s.name}: the finger's shot`);
+    await checkShown(g, `${s.name}: at rest`);
+    await touch.detach();
+    await g.page.close();
+  }
+});
+
+// Counts, in the page, every change of the canvas's buffer size after which
+// nothing was drawn before the task that made it ended: the cleared buffer
+// would show.
+const watchBlank = g => g.page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const gl = c.getContext('webgl');
+  window.blankAfterResize = 0;
+  let drawn = true;
+  for (const f of ['drawArrays', 'drawElements']) {
+    const own = gl[f].bind(gl);
+    gl[f] = (...a) => {
+      drawn = true;
+      return own(...a);
+    };
+  }
+  for (const k of ['width', 'height']) {
+    const d = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, k);
+    Object.defineProperty(c, k, {
+      get() { return d.get.call(this); },
+      set(v) {
+        d.set.call(this, v);
+        drawn = false;
+        queueMicrotask(() => { if (!drawn) blankAfterResize++; });
+      },
+    });
+  }
+});
+
+// Waits for the page's next frame to be laid out and painted: its resize
+// observers have run.
+const laidOut = g => g.page.evaluate(() => new Promise(
+    ok => requestAnimationFrame(() => requestAnimationFrame(() => ok()))));
+
+// A window resized, turned, zoomed to 125 % and put back, as the browser
+// lays the page out each time.
+const resizes = [
+  {width: 700, height: 420}, {width: 420, height: 700},
+  {width: 560, height: 336, deviceScaleFactor: 1.25}, defaultViewport,
+];
+
+test('a resize, a turn or a zoom redraws at once at the new size, while a ' +
+     'ball moves and at rest; the shot ends as traced', async () => {
+  const g = await open();
+  await watchBlank(g);
+  // Corner to corner: about 9 s of motion.
+  const from = [5, 5], to = [495, 495];
+  await shoot(g, from, to);
+  for (const v of resizes) {
+    await g.page.setViewport(v);
+    await laidOut(g);
+    check((await counters(g.page)).moving,
+          'the balls stopped before the resizes');
+    await checkBuffer(g, `moving, at ${JSON.stringify(v)}`);
+  }
+  await restsAsTraced(g, from, to, 'after the resizes');
+  const rest = await balls(g.page);
+  for (const v of resizes) {
+    const c0 = await counters(g.page);
+    await g.page.setViewport(v);
+    await laidOut(g);
+    g.box = await tableBox(g.page);
+    await checkBuffer(g, `at rest, at ${JSON.stringify(v)}`);
+    await checkShown(g, `at rest, at ${JSON.stringify(v)}`);
+    const c1 = await counters(g.page);
+    check(c1.ticks === c0.ticks && c1.clockReads === c0.clockReads &&
+              !c1.moving,
+          `at rest, a resize read the clock ${c1.clockReads - c0.clockReads} ` +
+              `times and ran ${c1.ticks - c0.ticks} ticks`);
+  }
+  check(JSON.stringify(await balls(g.page)) === JSON.stringify(rest),
+        'a resize at rest moved a ball');
+  const blank = await g.page.evaluate(() => blankAfterResize);
+  check(blank === 0, `${blank} buffer sizes left undrawn`);
+  await g.page.close();
 });
 
 // Drags from the cue ball's centre, and the way the cue ball leaves.
@@ -762,10 +1001,11 @@ test('a cancelled touch ends its drag without a shot, and the balls go on',
   const centre = [(cue.x + 100) / pixel, (100 - cue.y) / pixel];
   const f = await frame(g);
   let line = 0;
-  for (let y = 0; y < 500; y++) {
-    for (let x = 0; x < 500; x++) {
-      const d = Math.hypot(x + 0.5 - centre[0], y + 0.5 - centre[1]);
-      if (d > 10 / pixel + 2 && isLine(f.at(x + 0.5, y + 0.5))) line++;
+  for (let y = 0; y < f.size; y++) {
+    for (let x = 0; x < f.size; x++) {
+      const d = Math.hypot((x + 0.5) / f.scale - centre[0],
+                           (y + 0.5) / f.scale - centre[1]);
+      if (d > 10 / pixel + 2 && isLine(f.dev(x, y))) line++;
     }
   }
   check(line === 0, `${line} pixels of an aim line after the cancel`);

@@ -236,9 +236,36 @@ export async function launchFirefox({prefs = {}} = {}) {
 export const launchers = {chromium: launchChromium, firefox: launchFirefox};
 
 // The viewport the tests open the page in unless told otherwise: wide and
-// just high enough that the table shows at its drawing buffer's own size,
+// just high enough that the table shows at the game's window size,
 // 500 by 500 CSS pixels.
 export const defaultViewport = {width: 900, height: 516};
+
+// Screens of every kind, each with the table's shown size in device pixels
+// (its CSS size times the ratio): a phone at ratio 2.625 (the table 344 CSS
+// pixels), a tablet at 2 (752), a 1280 x 800 desktop window at 1 (784), a
+// window at 2 (584), one whose table is 501 CSS pixels at 1.5, 751.5 device
+// pixels, which the browser shows in a pixel more or less; all of them
+// emulated in the page, and a ratio of 1.5 that the browser itself has
+// (browserArgs, for a browser of its own), where the page lays out in
+// device pixels and learns their exact count from the browser.
+export const screens = [
+  {name: 'a phone at ratio 2.625', device: 903,
+   viewport: {width: 360, height: 740, deviceScaleFactor: 2.625,
+              isMobile: true, hasTouch: true}},
+  {name: 'a tablet at ratio 2', device: 1504,
+   viewport: {width: 768, height: 1024, deviceScaleFactor: 2, isMobile: true,
+              hasTouch: true}},
+  {name: 'a 1280 x 800 desktop window', device: 784,
+   viewport: {width: 1280, height: 800, hasTouch: true}},
+  {name: 'a window at ratio 2', device: 1168,
+   viewport: {width: 900, height: 600, deviceScaleFactor: 2, hasTouch: true}},
+  {name: 'a device size of 751.5 pixels', device: 751.5,
+   viewport: {width: 900, height: 517, deviceScaleFactor: 1.5,
+              hasTouch: true}},
+  {name: 'a browser at ratio 1.5', device: 752,
+   browserArgs: ['--force-device-scale-factor=1.5'],
+   viewport: {width: 900, height: 517, deviceScaleFactor: 0, hasTouch: true}},
+];
 
 // Opens the page at url in a new tab of browser, with the viewport given
 // (puppeteer's setViewport fields) and, when watch is given, its requests,
@@ -275,13 +302,14 @@ export async function openPage(browser, url, {
   return page;
 }
 
-// Where the table is on the page, in CSS pixels, and a drawing-buffer pixel's
-// centre there: buffer pixel (x, y) counts from the top left, 500 across.
-// WebDriver BiDi rounds a pointer's position to whole CSS pixels, so there
-// at(x, y) is the whole CSS pixel nearest the centre that the page's glue
-// takes for buffer pixel (x, y), where the table is shown large enough for
-// one to exist, else the nearest; reach(x, y) is the buffer pixel that
-// at(x, y) lands on ((x, y) itself in Chromium).
+// Where the table is on the page, in CSS pixels, and a window pixel's centre
+// there: the game's window pixel (x, y) counts from the top left, 500
+// across, whatever the buffer's size. WebDriver BiDi rounds a pointer's
+// position to whole CSS pixels, so there at(x, y) is the whole CSS pixel
+// nearest the centre that the page's glue takes for window pixel (x, y),
+// where the table is shown large enough for one to exist, else the nearest;
+// reach(x, y) is the window pixel that at(x, y) lands on ((x, y) itself in
+// Chromium).
 export async function tableBox(page) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();

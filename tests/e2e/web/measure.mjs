@@ -6,7 +6,9 @@
 //   - its work while a ball moves: the same, and ticks a second;
 //   - where shots end: random drags, each followed by right clicks while the
 //     balls move, against the native trace's one tick a millisecond (the
-//     largest distance, and how many endings are the same to the bit).
+//     largest distance, and how many endings are the same to the bit);
+//   - on each screen of the tests' table: the drawing buffer's size, and the
+//     main thread's time per frame drawn while a ball moves.
 //
 // Usage: node measure.mjs SITE_DIR NATIVE_TRACE [SHOTS]   (default 20)
 
@@ -14,8 +16,8 @@ import {resolve} from 'node:path';
 
 import {serve} from '../../../web/serve.mjs';
 import {
-  atRest, balls, commandLine, counters, launchChromium, openPage, sleep,
-  tableBox, taskTime, traceRest,
+  atRest, balls, commandLine, counters, launchChromium, openPage, screens,
+  sleep, tableBox, taskTime, traceRest,
 } from './harness.mjs';
 
 const argv = commandLine(
@@ -94,5 +96,34 @@ console.log(`shot endings against the trace, ${shots} random drags with right ` 
             `clicks during the motion: at most ${worst.toExponential(2)} ` +
             `units apart (a pixel is 0.4), ${same} the same to the bit`);
 await time.detach();
+
+// Each screen: its buffer, and the main thread's time per frame over 2 s of
+// a corner to corner shot.
+for (const s of screens) {
+  const own = s.browserArgs && await launchChromium({extraArgs: s.browserArgs});
+  const p = await openPage(own?.browser ?? browser, origin + '/',
+                           {viewport: s.viewport});
+  const b = await tableBox(p);
+  const t = await taskTime(p);
+  await p.mouse.move(...b.at(5, 5));
+  await p.mouse.down();
+  await p.mouse.move(...b.at(495, 495), {steps: 3});
+  await p.mouse.up();
+  await sleep(200);
+  const buffer = await p.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return `${c.width} x ${c.height}`;
+  });
+  const f0 = (await counters(p)).frames, t0 = await t.read();
+  await sleep(2000);
+  const c1 = await counters(p), t1 = await t.read();
+  console.log(`${s.name} (the table ${s.device} device pixels): buffer ` +
+              `${buffer}, main thread ${((t1 - t0) * 1000 / (c1.frames - f0))
+                  .toFixed(2)} ms a frame over ${c1.frames - f0} frames` +
+              (c1.moving ? '' : ' (the balls stopped within the sample)'));
+  await t.detach();
+  await p.close();
+  if (own) await own.close();
+}
 await close();
 server.close();
