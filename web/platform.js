@@ -385,9 +385,16 @@ mergeInto(LibraryManager.library, {
                                                    : mode);
   },
 
+  // The game sets its viewport in its window's pixels (its reshape: the
+  // table's square of the 500 by 500 window, all of it): in the buffer's
+  // device pixels it is as much of the buffer.
   glViewport__deps: ['$TumbrixPlatform'],
   glViewport: function(x, y, width, height) {
-    TumbrixPlatform.setViewport(x, y, width, height);
+    var P = TumbrixPlatform;
+    var canvas = Module['canvas'];
+    var sx = canvas.width / P.windowWidth, sy = canvas.height / P.windowHeight;
+    P.setViewport(Math.round(x * sx), Math.round(y * sy),
+                  Math.round(width * sx), Math.round(height * sy));
   },
 
   glEnd__deps: ['$tumbrixOwnGlEnd', '$TumbrixPlatform'],

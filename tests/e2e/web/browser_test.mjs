@@ -499,7 +499,8 @@ test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
     await touch.move([[0, [100, 420]]]);
     await touch.move([[0, to]]);
     await touch.end();
-    await restsAsTraced(g, cueCentre, to, `${s.name}: the finger's shot`);
+    await restsAsTraced(g, g.box.reach(...cueCentre), g.box.reach(...to),
+                        `${s.name}: the finger's shot`);
     await checkShown(g, `${s.name}: at rest`);
     await touch.detach();
     await g.page.close();
