@@ -445,7 +445,8 @@ async function checkBuffer(g, what) {
 test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
      'a white aim line a CSS pixel wide or more, a finger\'s shot where the ' +
      'trace ends it', async () => {
-  for (const s of screens) {
+  // A browser started at a ratio of its own takes Chromium's switch.
+  for (const s of screens.filter(s => inChromium || !s.browserArgs)) {
     const inBrowser = s.browserArgs &&
         await otherBrowser({extraArgs: s.browserArgs});
     const g = await open({viewport: s.viewport, inBrowser});
