@@ -22,7 +22,8 @@ is skipped when it does not build.
 Prints one line per surviving mutant and a summary; the full record is in
 build/mutation/report.txt (report-glue.txt for the glue). Each worker builds
 in its own copy of the tree under build/mutation, so the work tree is never
-touched; temporary files go to build/mutation/tmp. A reordering whose source
+touched; temporary files go to build/mutation/tmp, and the browsers' to a
+folder of their own under the system's temporary folder. A reordering whose source
 text is no longer found stops the run before anything is built, naming the
 file and the text, so that no site is silently left out.
 """
@@ -34,6 +35,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "mutation"
@@ -371,11 +373,16 @@ def main():
         return 0
     tmp = WORK / "tmp"
     tmp.mkdir(parents=True, exist_ok=True)
+    # What needs a short path (a browser's profile and sockets) goes under
+    # the system's temporary folder, whatever the checkout's path.
+    short = tempfile.mkdtemp(prefix="tumbrix.")
+    os.environ["TUMBRIX_SHORT_TMPDIR"] = short
     os.environ["TMPDIR"] = str(tmp)
     try:
         return mutate(kind, jobs, todo)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
+        shutil.rmtree(short, ignore_errors=True)
 
 
 def mutate(kind, jobs, todo):

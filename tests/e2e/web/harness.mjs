@@ -56,14 +56,23 @@ export async function until(what, cond, deadlineMs = 30000) {
   }
 }
 
+// A fresh folder for a browser's profile and its own temporary files (the
+// sockets among them, whose paths hold at most 107 bytes): under
+// TUMBRIX_SHORT_TMPDIR, which the scripts point at a short folder whatever
+// the checkout's path, else under the temporary folder. The browser's
+// close() removes it.
+export function browserFolder(name) {
+  return mkdtempSync(join(process.env.TUMBRIX_SHORT_TMPDIR || tmpdir(), name));
+}
+
 // Starts Debian's Chromium in its headless mode with software GL, a fresh
-// profile in the temporary folder and its background networking off,
+// profile in a folder of its own and its background networking off,
 // through puppeteer-core (which downloads no browser of its own). It gets
 // no display: DISPLAY and WAYLAND_DISPLAY are left out of its environment,
 // so a display that is gone (or any other) plays no part. extraArgs go to
 // Chromium as well.
 export async function launchChromium({extraArgs = []} = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'tumbrix-chromium-'));
+  const profile = browserFolder('chromium-');
   const args = [
     '--headless=new', '--ozone-platform=headless', '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader', '--disable-background-networking',
@@ -75,7 +84,8 @@ export async function launchChromium({extraArgs = []} = {}) {
   ];
   // The sandbox cannot start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const env = {...process.env};
+  // Its singleton socket and other temporary files in the profile's folder.
+  const env = {...process.env, TMPDIR: profile};
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const browser = await puppeteer.launch({
