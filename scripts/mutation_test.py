@@ -309,8 +309,9 @@ class Glue:
         rc, out = run(["ctest", "--preset", "web", "-L", "browser"], tree, 1200,
                       {"WEB_STOP_AT_FAILURE": "1"})
         if rc != 0:
-            failed = re.findall(r"^FAIL (.*?):", out, re.M)
-            return "browser: " + ("; ".join(failed[:3]) or out[-200:])
+            failed = re.findall(r"^FAIL (.*)", out, re.M)
+            return "browser: " + ("; ".join(f[:300] for f in failed[:3])
+                                  or out[-200:])
         return None
 
 

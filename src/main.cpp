@@ -100,10 +100,15 @@ void mouse(int button, int state, int x, int y) {
     cur_mouse = mouse_down;
   } else if (state == GLUT_UP) {
     // The shot starts from the present: the ticks owed up to now run first,
-    // so that it never starts inside a gap the idle callback has yet to fill.
+    // so that it never starts inside a gap the idle callback has yet to fill,
+    // and the shot takes the reading they ran up to, held, so that a clock
+    // that moved on meanwhile cannot stamp it past the next tick (whose span
+    // would then run back, and stop the ball dead).
     catch_up();
+    clock_hold(ticked_ms);
     const point2 mouse_up = p;
     hit(mouse_up, mouse_down);
+    clock_release();
     mouse_down = point2();
     glutIdleFunc(idle);
   }

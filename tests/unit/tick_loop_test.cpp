@@ -205,6 +205,30 @@ TEST_F(TickLoop, AReleaseAfterAGapTicksTheGapBeforeItShoots) {
   EXPECT_TRUE(IsVec(gap.cue.v, -0.160000026f, 0.0800000131f));
 }
 
+TEST_F(TickLoop, AReleaseWhoseClockReadsMoveOnShootsFromOneReading) {
+  // A slow handler, as on a loaded machine: every read of the clock finds it
+  // some milliseconds on. The shot is set at the reading its ticks ran up
+  // to, so its first tick steps it, instead of taking a span that runs back
+  // from the shot's stamp and stopping the ball dead.
+  for (int step : {1, 2, 5}) {
+    SCOPED_TRACE(testing::Message() << step << " ms a read");
+    reset_world();
+    fake_glut::set_time(100);
+    idle();
+    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 250, 250);
+    fake_glut::set_step_per_read(step);
+    mouse(GLUT_LEFT_BUTTON, GLUT_UP, 150, 300);
+    fake_glut::set_step_per_read(0);
+    const BallState shot = peek(ball);
+    EXPECT_EQ(shot.t0, shot.t);
+    EXPECT_EQ(shot.t, ticked_ms) << "the shot at the release's reading";
+    fake_glut::advance(1);
+    idle();
+    EXPECT_TRUE(ball.active()) << "stopped dead";
+    EXPECT_NE(peek(ball).pos.x(), -50.0f);
+  }
+}
+
 TEST_F(TickLoop, AtRestTheIdleCallbackTakesItselfOffAndAReleasePutsItBack) {
   const auto registered = [] { return fake_glut::callbacks().idle; };
   ASSERT_EQ(registered(), &idle) << "as main registered it";

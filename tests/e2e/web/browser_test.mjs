@@ -285,6 +285,22 @@ test('at any size a drag aims exactly and shoots from where it was released',
   }
 });
 
+test('a drag straight across or straight down the table aims where the ' +
+     'pointer is', async () => {
+  // Every move changes one coordinate only.
+  for (const end of [[200, 375], [125, 450]]) {
+    const g = await open();
+    await moveTo(g, cueCentre);
+    await g.page.mouse.down();
+    await moveTo(g, end, 5);
+    await sleep(100);
+    await checkAim(g, end, `dragged to ${end}`);
+    await g.page.mouse.up();
+    await restsAsTraced(g, cueCentre, end, `dragged to ${end}`);
+    await g.page.close();
+  }
+});
+
 // Drags from the cue ball's centre, and the way the cue ball leaves.
 const shots = [
   {name: 'a shot leaves opposite the drag and comes to rest', to: [125, 425],
@@ -475,6 +491,9 @@ test('Q and other keys are ignored', async () => {
     ['Q'],                         // Shift and q
     ['KeyQ', {text: 'Q'}],         // Caps Lock and q: q's key, Q typed
     ['a'], ['Escape'], ['Enter'], ['Space'], ['1'], ['ArrowUp'], ['F1'],
+    // Characters beyond one byte whose low byte is q's: Hungarian u with
+    // double acute, and hiragana pa.
+    ['KeyU', {text: '\u0171'}], ['KeyA', {text: '\u3071'}],
   ];
   for (const [key, opts] of keys) await g.page.keyboard.press(key, opts);
   // Chromium types nothing for q with Ctrl, Alt or Meta; other browsers
