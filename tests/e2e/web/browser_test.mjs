@@ -910,6 +910,10 @@ const hostings = [
             {path: 't', query: '?utm_source=home', net: false, build: '1',
              shot: true},
             {path: 't', query: '?another=one', net: false, build: '1'}]},
+  {name: 'open in two tabs, then a rebuild: the new build in charge, offline ' +
+       'too', paths: ['t'], tabs: 2, rebuild: 't',
+   visits: [{path: 't', net: true, build: '2', newWorker: true},
+            {path: 't', net: false, build: '2', shot: true}]},
   {name: 'a host that sends Cache-Control: max-age, then a rebuild',
    paths: ['t'], cacheControl: 'public, max-age=86400', rebuild: 't',
    visits: [{path: 't', net: true, build: '2', newWorker: true},
@@ -926,11 +930,16 @@ for (const s of hostings) {
         await workerInControl(g);
         pages.push(g);
       }
+      // Further tabs of the first copy, left open.
+      const tabs = [];
+      for (let i = 1; i < (s.tabs ?? 1); i++) {
+        tabs.push(await open({inBrowser: b, url: h.url(s.paths[0])}));
+      }
       const version = s.rebuild && h.rebuild(s.rebuild, 2);
       let net = true;
       for (const v of s.visits) {
         const what = `${v.path}${v.query ?? ''} ${v.net ? 'online' : 'offline'}`;
-        if (v.net !== net) await offline(h, pages, !(net = v.net));
+        if (v.net !== net) await offline(h, [...pages, ...tabs], !(net = v.net));
         const g = pages[s.paths.indexOf(v.path)];
         await visit(g, what, v.build, h.url(v.path) + (v.query ?? ''));
         if (v.newWorker) await newBuildInCharge(g, version);
