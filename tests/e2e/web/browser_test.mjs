@@ -134,8 +134,16 @@ const pixel = 200 / 500;
 
 // Waits for both balls to rest and checks them against the trace's drag.
 async function restsAsTraced(g, from, to, what) {
-  const rest = await atRest(g.page, `${what}: both balls to rest`);
   const want = traceRest(trace, from, to);
+  // The trace rests the balls want.ticks milliseconds of the game's clock
+  // after the release, which came before this reading; long after that a
+  // ball that still moves will not rest as traced.
+  const clock = () => g.page.evaluate(() => Module.tumbrixPlatform.now());
+  const released = await clock();
+  const rest = await atRest(g.page, `${what}: both balls to rest`, async () => {
+    const late = await clock() - released - want.ticks;
+    return late > 5000 && `a ball moves ${late} ms after the trace rests it`;
+  });
   endings++;
   if (['cue', 'object'].every(
           n => rest[n].x === Math.fround(want[n].x) &&

@@ -216,15 +216,17 @@ export function counters(page) {
   });
 }
 
-// Waits until both balls rest and the game has taken its idle callback off.
-export async function atRest(page, what = 'both balls to rest') {
+// Waits until both balls rest and the game has taken its idle callback off;
+// fails at once when the game stalls, or when stop() gives a reason.
+export async function atRest(page, what = 'both balls to rest', stop = null) {
   return until(what, async () => {
     const c = await counters(page);
     if (c.moving) return null;
     const b = await balls(page);
     const still = p => p.vx === 0 && p.vy === 0;
     return still(b.cue) && still(b.object) && b;
-  }, {deadlineMs: 60000, stop: () => stalled(page)});
+  }, {deadlineMs: 60000,
+      stop: async () => (await stalled(page)) ?? (stop && await stop())});
 }
 
 // Where the native trace rests both balls after a drag from window pixel
