@@ -67,11 +67,15 @@ export async function until(what, cond, {deadlineMs = 30000, stop} = {}) {
   }
 }
 
-// Why the game on page can no longer go on, or null: it has ended, or a
-// ball moves on a page that is shown and no animation frame is asked for.
+// Why the game on page can no longer go on, or null: the page loaded is not
+// the game's (a browser's error page), the game has ended, or a ball moves
+// on a page that is shown and no animation frame is asked for.
 export function stalled(page) {
   return page.evaluate(() => {
     const P = window.Module?.tumbrixPlatform;
+    if (!document.getElementById('canvas') && document.readyState === 'complete') {
+      return `not the game's page but "${document.title}"`;
+    }
     if (!P) return window.Module?.calledRun ? 'the game did not start' : null;
     if (P.ended) return 'the game ended';
     const stuck = !P.framePending && document.visibilityState === 'visible';
