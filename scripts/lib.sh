@@ -11,7 +11,12 @@
 #                 points TMPDIR at a fresh folder under build/tmp, removed
 #                 on the way out, and the XDG cache, config, data and state
 #                 folders into it; keeps those that already point under
-#                 build/tmp (a calling script's)
+#                 build/tmp (a calling script's). What needs a short path
+#                 (a browser's profile and its sockets, whose paths hold at
+#                 most 107 bytes) gets TUMBRIX_SHORT_TMPDIR, a fresh folder
+#                 under the system's temporary folder (TMPDIR as found, or
+#                 /tmp), also removed on the way out; a calling script's is
+#                 kept
 #   quietly LOG CMD…
 #                 runs CMD with all its output appended to LOG; on failure
 #                 tells it (tell_failure) and returns CMD's status
@@ -72,6 +77,13 @@ run_exit_actions() {
 trap run_exit_actions EXIT
 
 use_build_tmpdir() {
+  if [[ ! -d ${TUMBRIX_SHORT_TMPDIR:-} ]]; then
+    local system=/tmp
+    [[ ! -d ${TMPDIR:-} || $TMPDIR == */build/tmp/* ]] || system=$TMPDIR
+    TUMBRIX_SHORT_TMPDIR=$(mktemp -d "$system/tumbrix.XXXXXX")
+    export TUMBRIX_SHORT_TMPDIR
+    at_exit rm -rf "$TUMBRIX_SHORT_TMPDIR"
+  fi
   if [[ ${TMPDIR:-} != "$root"/build/tmp/* || ! -d $TMPDIR ]]; then
     mkdir -p "$root/build/tmp"
     TMPDIR=$(mktemp -d "$root/build/tmp/${0##*/}.XXXXXX")

@@ -19,10 +19,12 @@ is skipped when it does not build.
     scripts/mutation_test.py [--glue] [--jobs N] [--only FILE] [--match RE]
                              [--list]
 
-Prints one line per surviving mutant and a summary; the full record is in
-build/mutation/report.txt (report-glue.txt for the glue). Each worker builds
+Prints one line per surviving mutant and a summary; the full record, with
+each mutant's seconds, is in build/mutation/report.txt (report-glue.txt for
+the glue). The browser checks stop at the first that fails. Each worker builds
 in its own copy of the tree under build/mutation, so the work tree is never
-touched; temporary files go to build/mutation/tmp. A reordering whose source
+touched; temporary files go to build/mutation/tmp, and the browsers' to a
+folder of their own under the system's temporary folder. A reordering whose source
 text is no longer found stops the run before anything is built, naming the
 file and the text, so that no site is silently left out.
 """
@@ -34,6 +36,8 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WORK = ROOT / "build" / "mutation"
@@ -301,10 +305,13 @@ class Glue:
                        "3"], tree, 600)
         if rc != 0:
             raise Unbuilt(out)
-        rc, out = run(["ctest", "--preset", "web", "-L", "browser"], tree, 1200)
+        # A mutant is caught at the first check that fails.
+        rc, out = run(["ctest", "--preset", "web", "-L", "browser"], tree, 1200,
+                      {"WEB_STOP_AT_FAILURE": "1"})
         if rc != 0:
-            failed = re.findall(r"^FAIL (.*?):", out, re.M)
-            return "browser: " + ("; ".join(failed[:3]) or out[-200:])
+            failed = re.findall(r"^FAIL (.*)", out, re.M)
+            return "browser: " + ("; ".join(f[:300] for f in failed[:3])
+                                  or out[-200:])
         return None
 
 
@@ -312,10 +319,10 @@ class Unbuilt(Exception):
     """The tree does not build."""
 
 
-def run(cmd, cwd, timeout):
+def run(cmd, cwd, timeout, env=None):
     try:
         p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True,
-                           timeout=timeout)
+                           timeout=timeout, env={**os.environ, **(env or {})})
         return p.returncode, p.stdout + p.stderr
     except subprocess.TimeoutExpired:
         return -1, "time-out"
@@ -324,17 +331,19 @@ def run(cmd, cwd, timeout):
 def judge(kind, worker, mutant):
     rel, line, what, text = mutant
     tree = kind.prepare(worker)
+    start = time.monotonic()
     original = (ROOT / rel).read_text()
     (tree / rel).write_text(text)
     try:
         failed = kind.test(tree)
     except Unbuilt:
-        return rel, line, what, "does not compile", ""
+        return rel, line, what, "does not compile", "", 0
     finally:
         (tree / rel).write_text(original)
+    took = time.monotonic() - start
     if failed:
-        return rel, line, what, "killed", failed
-    return rel, line, what, "survived", ""
+        return rel, line, what, "killed", failed, took
+    return rel, line, what, "survived", "", took
 
 
 def main():
@@ -371,14 +380,20 @@ def main():
         return 0
     tmp = WORK / "tmp"
     tmp.mkdir(parents=True, exist_ok=True)
+    # What needs a short path (a browser's profile and sockets) goes under
+    # the system's temporary folder, whatever the checkout's path.
+    short = tempfile.mkdtemp(prefix="tumbrix.")
+    os.environ["TUMBRIX_SHORT_TMPDIR"] = short
     os.environ["TMPDIR"] = str(tmp)
     try:
         return mutate(kind, jobs, todo)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
+        shutil.rmtree(short, ignore_errors=True)
 
 
 def mutate(kind, jobs, todo):
+    began = time.monotonic()
     for w in range(jobs):
         kind.prepare(w)
     try:
@@ -409,13 +424,14 @@ def mutate(kind, jobs, todo):
     results.sort()
     with open(kind.report, "w") as report:
         for r in results:
-            report.write(f"{r[3]:18} {r[0]}:{r[1]}: {r[2]}  {r[4]}\n")
+            report.write(f"{r[3]:18} {r[5]:6.1f} s  {r[0]}:{r[1]}: {r[2]}  {r[4]}\n")
     counts = {k: sum(1 for r in results if r[3] == k)
               for k in ("killed", "survived", "does not compile")}
     judged = counts["killed"] + counts["survived"]
     print(f"mutation_test: {len(results)} mutants, {counts['does not compile']} "
           f"do not compile, {counts['killed']} of {judged} killed, "
-          f"{counts['survived']} survived; report in {kind.report}")
+          f"{counts['survived']} survived in {(time.monotonic() - began) / 60:.1f} "
+          f"min with {jobs} workers; report in {kind.report}")
     return 0
 
 

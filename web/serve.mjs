@@ -12,8 +12,9 @@
 // a server that knows no wasm type would: the wasm as
 // application/octet-stream.
 //
-// As a module, serve(site, {port, onRequest}) starts one and resolves to
-// {server, origin}.
+// As a module, serve(site, {port, onRequest, cacheControl}) starts one and
+// resolves to {server, origin}; cacheControl is what each file's
+// Cache-Control says (no-cache unless told), as a host may set it.
 
 import {readFileSync, realpathSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
@@ -39,7 +40,9 @@ function fileFor(site, path) {
   }
 }
 
-export function serve(siteDir, {port = 8000, onRequest = () => {}} = {}) {
+export function serve(siteDir, {
+  port = 8000, onRequest = () => {}, cacheControl = 'no-cache',
+} = {}) {
   const site = realpathSync(resolve(siteDir));
   const server = createServer((req, res) => {
     onRequest(req);
@@ -72,7 +75,7 @@ export function serve(siteDir, {port = 8000, onRequest = () => {}} = {}) {
     const type = (plain && ext === '.wasm') || !types[ext] ?
         'application/octet-stream' :
         types[ext];
-    answer(200, {'Content-Type': type, 'Cache-Control': 'no-cache'},
+    answer(200, {'Content-Type': type, 'Cache-Control': cacheControl},
            readFileSync(file));
   });
   return new Promise((ok, fail) => {

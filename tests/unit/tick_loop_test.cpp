@@ -327,14 +327,15 @@ TEST_F(TickLoop, ATickReportsWhereTheStepsLedTheContactAndTheCrossedWalls) {
     bool contact;
     unsigned cue_crossed;
   };
+  // The object ball rests away from the origin, where a report starts.
   const Case cases[] = {
-      {"a free step", point2(-50, -50), point2(0, 0), vec2(0.5f, 0.25f),
+      {"a free step", point2(-50, -50), point2(30, 40), vec2(0.5f, 0.25f),
        point2(-49.5f, -49.75f), false, 0},
-      {"into the object ball", point2(-20.5f, 0), point2(0, 0), vec2(1, 0),
-       point2(-19.5f, 0), true, 0},
-      {"over the right wall", point2(89.5f, 0), point2(0, 0), vec2(1, 0),
+      {"into the object ball", point2(9.5f, -20), point2(30, -20), vec2(1, 0),
+       point2(10.5f, -20), true, 0},
+      {"over the right wall", point2(89.5f, 0), point2(30, 40), vec2(1, 0),
        point2(90.5f, 0), false, 2},
-      {"over the top and the left wall", point2(-89.5f, 89.5f), point2(0, 0),
+      {"over the top and the left wall", point2(-89.5f, 89.5f), point2(30, 40),
        vec2(-1, 1), point2(-90.5f, 90.5f), false, 4 | 8},
   };
   for (const Case& c : cases) {

@@ -28,6 +28,7 @@
 // play in Firefox (on the display DISPLAY names), driven through WebDriver
 // BiDi; a check that needs what only Chromium offers (its DevTools protocol)
 // says so, and why, in its entry's chromiumOnly, and Firefox skips it.
+// WEB_STOP_AT_FAILURE set stops them at the first that fails.
 
 import {execFileSync} from 'node:child_process';
 import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -36,8 +37,9 @@ import {join, resolve} from 'node:path';
 
 import {serve} from '../../../web/serve.mjs';
 import {
-  atRest, balls, commandLine, counters, defaultViewport, launchers,
-  openPage, PNG, repo, screens, sleep, tableBox, taskTime, traceReplay,
+  atRest, balls, commandLine, counters, defaultViewport, firstFrame,
+  launchers, openPage, PNG, repo, screens, sleep, stalled, tableBox, taskTime,
+  traceReplay,
   traceRest, until,
 } from './harness.mjs';
 
@@ -165,8 +167,16 @@ const pixel = 200 / 500;
 
 // Waits for both balls to rest and checks them against the trace's drag.
 async function restsAsTraced(g, from, to, what) {
-  const rest = await atRest(g.page, `${what}: both balls to rest`);
   const want = traceRest(trace, from, to);
+  // The trace rests the balls want.ticks milliseconds of the game's clock
+  // after the release, which came before this reading; long after that a
+  // ball that still moves will not rest as traced.
+  const clock = () => g.page.evaluate(() => Module.tumbrixPlatform.now());
+  const released = await clock();
+  const rest = await atRest(g.page, `${what}: both balls to rest`, async () => {
+    const late = await clock() - released - want.ticks;
+    return late > 5000 && `a ball moves ${late} ms after the trace rests it`;
+  });
   endings++;
   if (['cue', 'object'].every(
           n => rest[n].x === Math.fround(want[n].x) &&
@@ -508,6 +518,22 @@ test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
   }
 });
 
+test('a drag straight across or straight down the table aims where the ' +
+     'pointer is', async () => {
+  // Every move changes one coordinate only.
+  for (const end of [[200, 375], [125, 450]]) {
+    const g = await open();
+    await moveTo(g, cueCentre);
+    await g.page.mouse.down();
+    await moveTo(g, end, 5);
+    await sleep(100);
+    await checkAim(g, end, `dragged to ${end}`);
+    await g.page.mouse.up();
+    await restsAsTraced(g, cueCentre, end, `dragged to ${end}`);
+    await g.page.close();
+  }
+});
+
 // Counts, in the page, every change of the canvas's buffer size after which
 // nothing was drawn before the task that made it ended: the cleared buffer
 // would show.
@@ -687,6 +713,15 @@ test('at rest the page does nothing: no clock reads, ticks or frames',
   await g.page.close();
 });
 
+// Waits for the cue ball to pass y on its way up the table; fails at once
+// when the balls rest first or the game stalls.
+function cuePast(g, y) {
+  return until(`the cue ball past y = ${y}`,
+               async () => (await balls(g.page)).cue.y > y, {stop: async () =>
+                 (await stalled(g.page)) ??
+                 (!(await counters(g.page)).moving && 'the balls rest first')});
+}
+
 // Hides the page as minimising its window does (in Chromium) or another tab
 // in front of it does (in Firefox, whose WebDriver BiDi cannot minimise),
 // or shows it again.
@@ -716,8 +751,7 @@ test('hidden, nothing runs; shown again, a moving ball goes on to where ' +
   // 1.5 s of motion up the table: off the top wall, to rest at y = 5.
   const to = [125, 450];
   await shoot(g, cueCentre, to);
-  await until('the cue ball past y = -20',
-              async () => (await balls(g.page)).cue.y > -20);
+  await cuePast(g, -20);
   // The game's clock, the page's own and the time hidden, read together.
   const clocks = () => g.page.evaluate(() => {
     const P = Module.tumbrixPlatform;
@@ -749,8 +783,7 @@ test('the wall clock stepping moves no ball', async () => {
   for (const step of [3600000, -3600000]) {
     const g = await open();
     await shoot(g, cueCentre, [125, 425]);
-    await until('the cue ball past y = -20',
-                async () => (await balls(g.page)).cue.y > -20);
+    await cuePast(g, -20);
     await g.page.evaluate(step => {
       const wall = Date.now.bind(Date);
       Date.now = () => wall() + step;
@@ -767,6 +800,13 @@ async function ended(g) {
   });
 }
 
+// Waits for the ended state after a q, whose key press the page has handled
+// by the time it is pressed: the game has ended then, or it goes on.
+const endedByQ = g => until('the ended state', () => ended(g), {
+  stop: async () => !(await g.page.evaluate(
+      () => Module.tumbrixPlatform.ended)) && 'the game goes on after q',
+});
+
 test('Q and other keys are ignored', async () => {
   const g = await open();
   const before = await balls(g.page);
@@ -776,6 +816,9 @@ test('Q and other keys are ignored', async () => {
     // character: Chromium only).
     ...inChromium ? [['KeyQ', {text: 'Q'}]] : [],
     ['a'], ['Escape'], ['Enter'], [' '], ['1'], ['ArrowUp'], ['F1'],
+    // Characters beyond one byte whose low byte is q's: Hungarian u with
+    // double acute, and hiragana pa.
+    ['KeyU', {text: '\u0171'}], ['KeyA', {text: '\u3071'}],
   ];
   for (const [key, opts] of keys) await g.page.keyboard.press(key, opts);
   // Chromium types nothing for q with Ctrl, Alt or Meta; other browsers
@@ -793,7 +836,7 @@ test('Q and other keys are ignored', async () => {
         'a key moved a ball');
   // And a lower-case q typed on the same page still ends it.
   await g.page.keyboard.press('q');
-  await until('the ended state', () => ended(g));
+  await endedByQ(g);
   await g.page.close();
 });
 
@@ -801,7 +844,7 @@ test('q ends the game: no ticks, input ignored, the ended state shown',
      async () => {
   const g = await open();
   await g.page.keyboard.press('q');
-  const text = await until('the ended state', () => ended(g));
+  const text = await endedByQ(g);
   check(/Game ended/.test(text) && /Play again/.test(text),
         `ended state says "${text}"`);
   const before = await balls(g.page);
@@ -1045,7 +1088,8 @@ test('without WebGL a message stands in place of the table; no error, ' +
       return !m.hidden && r.width > 0 && {text: m.innerText, x: r.x, y: r.y,
                                           w: r.width, canvas: seen('canvas'),
                                           help: seen('how-to-play')};
-    }));
+    }), {stop: () => g.page.evaluate(
+        () => window.Module?.tumbrixPlatform?.frames > 0 && 'a frame drawn')});
     check(/WebGL/.test(shown.text), `the message says "${shown.text}"`);
     check(!shown.canvas && !shown.help,
           'the empty table or the how-to-play lines still show');
@@ -1111,84 +1155,215 @@ test('installable: a manifest with names, start, icons at 192 and 512, ' +
   await g.page.close();
 }, {chromiumOnly: 'Chromium\'s installability report'});
 
+// A stop for until() that holds only when stop() gives a reason at two polls
+// in a row: for states that the page passes through on the way.
+function twice(stop) {
+  let last = null;
+  return async () => {
+    const why = await stop();
+    const both = why && last;
+    last = why;
+    return both ? why : null;
+  };
+}
+
+// Waits for the page's service worker to control it; fails at once when a
+// worker that was installing has gone.
+async function workerInControl(g) {
+  let seen = false;
+  await until('the service worker in control', () => g.page.evaluate(
+      () => !!navigator.serviceWorker.controller), {stop: twice(async () => {
+    const has = await g.page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      return !!(r && (r.installing || r.waiting || r.active));
+    });
+    seen ||= has;
+    return seen && !has && 'the service worker failed to install';
+  })});
+}
+
+// Waits for the build whose worker has version to be in charge: its worker
+// active, its files in the one cache of the page's path; fails at once when
+// that worker has settled with other caches beside its own.
+function newBuildInCharge(g, version) {
+  const state = () => g.page.evaluate(async version => {
+    const r = await navigator.serviceWorker.getRegistration();
+    const names = (await caches.keys()).filter(n => n.endsWith(` ${r?.scope}`));
+    return {
+      ours: names.some(n => n.includes(` ${version} `)), names,
+      settled: r?.active?.state === 'activated' && !r.installing && !r.waiting,
+    };
+  }, version);
+  return until('the new build\'s worker in charge', async () => {
+    const s = await state();
+    return s.ours && s.settled && s.names.length === 1;
+  }, {stop: twice(async () => {
+    const s = await state();
+    return s.ours && s.settled && s.names.length !== 1 &&
+        `the caches ${JSON.stringify(s.names)}`;
+  })});
+}
+
+// Copies of the site under paths of one host of their own (a temporary
+// folder served on 127.0.0.1 with serve()'s options), to take down, bring
+// back on the same port and rebuild. Closed by close().
+async function hostCopies(paths, options = {}) {
+  const folder = mkdtempSync(join(tmpdir(), 'tumbrix-host-'));
+  for (const p of paths) cpSync(site, join(folder, p), {recursive: true});
+  let server = null, port = 0;
+  const h = {
+    url: p => `http://127.0.0.1:${port}/${p}${p ? '/' : ''}`,
+    up: async () => {
+      server = (await serve(folder, {...options, port})).server;
+      port = server.address().port;
+    },
+    down: () => new Promise(ok => {
+      server.close(ok);
+      server.closeAllConnections();
+      server = null;
+    }),
+    // Rebuilds the copy at path with a change: its page says build n, and
+    // the build writes its service worker. Returns the worker's version.
+    rebuild: (p, n) => {
+      const copy = join(folder, p);
+      const index = join(copy, 'index.html');
+      writeFileSync(index, readFileSync(index, 'utf8').replace(
+          '<title>', `<meta name="build" content="${n}">\n<title>`));
+      const worker = join(copy, 'sw.js');
+      const before = readFileSync(worker, 'utf8');
+      const files = /const files = \[([^\]]*)\]/.exec(before)[1]
+          .split(',').map(f => f.trim().slice(1, -1));
+      execFileSync('cmake', [
+        `-DSITE=${copy}`, `-DTEMPLATE=${join(repo, 'web', 'sw.js')}`,
+        `-DFILES=${files.join(';')}`, '-P',
+        join(repo, 'web', 'site_worker.cmake'),
+      ]);
+      const after = readFileSync(worker, 'utf8');
+      check(after !== before, 'the rebuild wrote the same service worker');
+      return /tumbrix (\w+) /.exec(after)[1];
+    },
+    close: async () => {
+      if (server) await h.down();
+      rmSync(folder, {recursive: true, force: true});
+    },
+  };
+  await h.up();
+  return h;
+}
+
+// Goes to url in g's tab (or reloads it), waits for the first frame and
+// checks the build the page says it is (1 unless a rebuild changed it).
+async function visit(g, what, build, url = null) {
+  // Shown, as the tab a player goes to is.
+  await g.page.bringToFront();
+  if (url) {
+    await g.page.goto(url, {waitUntil: 'load'});
+  } else {
+    await g.page.reload({waitUntil: 'load'});
+  }
+  await firstFrame(g.page, `${what}: the first frame`);
+  const got = await g.page.evaluate(
+      () => document.querySelector('meta[name=build]')?.content ?? '1');
+  check(got === build, `${what}: build ${got}, not ${build}`);
+  g.box = await tableBox(g.page);
+  await g.page.evaluate(() => Module._tumbrix_ticks());
+}
+
+// Takes the network away from the pages (and the host's server down), or
+// gives it back.
+async function offline(h, pages, off) {
+  if (off) await h.down();
+  for (const g of pages) await g.page.setOfflineMode(off);
+  if (!off) await h.up();
+}
+
 test('after one visit it plays offline, under any path; a rebuild shows on ' +
      'the next visit', async () => {
-  // A copy of the site under a path of its own, to rebuild.
-  const host = mkdtempSync(join(tmpdir(), 'tumbrix-host-'));
-  const copy = join(host, 'games', 'tumbrix');
-  cpSync(site, copy, {recursive: true});
-  const b = await otherBrowser();
-  let copyServer = null;
-  const up = async port => {
-    copyServer = (await serve(host, {port})).server;
-    return copyServer.address().port;
-  };
-  const down = () => new Promise(ok => {
-    copyServer.close(ok);
-    copyServer.closeAllConnections();
-    copyServer = null;
-  });
+  const h = await hostCopies(['games/tumbrix']);
   try {
-    const port = await up(0);
-    const url = `http://127.0.0.1:${port}/games/tumbrix/`;
-    const g = await open({inBrowser: b, url});
-    await until('the service worker in control', () => g.page.evaluate(
-        () => !!navigator.serviceWorker.controller));
-    const visit = async (what, build) => {
-      await g.page.reload({waitUntil: 'load'});
-      await until(`${what}: the first frame`, () => g.page.evaluate(
-          () => window.Module?.tumbrixPlatform?.frames > 0));
-      const got = await g.page.evaluate(
-          () => document.querySelector('meta[name=build]')?.content ?? '1');
-      check(got === build, `${what}: build ${got}, not ${build}`);
-    };
-    // The network cut: the server gone, and the page offline.
-    await down();
-    await g.page.setOfflineMode(true);
-    await visit('offline', '1');
-    g.box = await tableBox(g.page);
-    await g.page.evaluate(() => Module._tumbrix_ticks());
+    const b = await otherBrowser();
+    const g = await open({inBrowser: b, url: h.url('games/tumbrix')});
+    await workerInControl(g);
+    await offline(h, [g], true);
+    await visit(g, 'offline', '1');
     await shoot(g, cueCentre, [75, 425]);
     await restsAsTraced(g, cueCentre, [75, 425], 'offline');
     // Played again offline, the page comes from the worker's cache.
     await playAgain(g, 'click', 'offline');
     await shoot(g, cueCentre, [75, 425]);
     await restsAsTraced(g, cueCentre, [75, 425], 'offline, played again');
-    // A rebuild with a change, and the service worker the build writes.
-    const index = join(copy, 'index.html');
-    writeFileSync(index, readFileSync(index, 'utf8').replace(
-        '<title>', '<meta name="build" content="2">\n<title>'));
-    const worker = join(copy, 'sw.js');
-    const before = readFileSync(worker, 'utf8');
-    const files = /const files = \[([^\]]*)\]/.exec(before)[1]
-        .split(',').map(f => f.trim().slice(1, -1));
-    execFileSync('cmake', [
-      `-DSITE=${copy}`, `-DTEMPLATE=${join(repo, 'web', 'sw.js')}`,
-      `-DFILES=${files.join(';')}`, '-P',
-      join(repo, 'web', 'site_worker.cmake'),
-    ]);
-    check(readFileSync(worker, 'utf8') !== before,
-          'the rebuild wrote the same service worker');
-    const version = /tumbrix (\w+) /.exec(readFileSync(worker, 'utf8'))[1];
-    await up(port);
-    await g.page.setOfflineMode(false);
-    await visit('the next visit', '2');
+    const version = h.rebuild('games/tumbrix', 2);
+    await offline(h, [g], false);
+    await visit(g, 'the next visit', '2');
     // The new build's worker takes over, its files cached, the old dropped.
-    await until('the new build\'s worker in charge', () => g.page.evaluate(
-        async version => {
-          const names = await caches.keys();
-          const r = await navigator.serviceWorker.getRegistration();
-          return names.length === 1 && names[0].includes(` ${version} `) &&
-              r.active?.state === 'activated' && !r.installing && !r.waiting;
-        }, version));
-    await down();
-    await g.page.setOfflineMode(true);
-    await visit('offline after the rebuild', '2');
+    await newBuildInCharge(g, version);
+    await offline(h, [g], true);
+    await visit(g, 'offline after the rebuild', '2');
   } finally {
-    if (copyServer) await down();
-    rmSync(host, {recursive: true, force: true});
+    await h.close();
   }
 });
+
+// What hosts do beyond the one copy at its plain address, each visited once
+// online: the visits after it, online or offline (net: false), with the
+// build each must show.
+const hostings = [
+  {name: 'two copies under two paths of one host keep apart: a rebuild of ' +
+       'one, and both offline', paths: ['a/tumbrix', 'b/tumbrix'],
+   rebuild: 'a/tumbrix',
+   visits: [{path: 'a/tumbrix', net: true, build: '2', newWorker: true},
+            {path: 'b/tumbrix', net: true, build: '1'},
+            {path: 'b/tumbrix', net: false, build: '1', shot: true},
+            {path: 'a/tumbrix', net: false, build: '2', shot: true}]},
+  {name: 'opened with a query string, online and offline', paths: ['t'],
+   query: '?utm_source=home',
+   visits: [{path: 't', query: '?from=a#link', net: true, build: '1'},
+            {path: 't', query: '?utm_source=home', net: false, build: '1',
+             shot: true},
+            {path: 't', query: '?another=one', net: false, build: '1'}]},
+  {name: 'open in two tabs, then a rebuild: the new build in charge, offline ' +
+       'too', paths: ['t'], tabs: 2, rebuild: 't',
+   visits: [{path: 't', net: true, build: '2', newWorker: true},
+            {path: 't', net: false, build: '2', shot: true}]},
+  {name: 'a host that sends Cache-Control: max-age, then a rebuild',
+   paths: ['t'], cacheControl: 'public, max-age=86400', rebuild: 't',
+   visits: [{path: 't', net: true, build: '2', newWorker: true},
+            {path: 't', net: false, build: '2', shot: true}]},
+];
+for (const s of hostings) {
+  test(`the page ${s.name}`, async () => {
+    const h = await hostCopies(s.paths, {cacheControl: s.cacheControl});
+    try {
+      const b = await otherBrowser();
+      const pages = [];
+      for (const p of s.paths) {
+        const g = await open({inBrowser: b, url: h.url(p) + (s.query ?? '')});
+        await workerInControl(g);
+        pages.push(g);
+      }
+      // Further tabs of the first copy, left open.
+      const tabs = [];
+      for (let i = 1; i < (s.tabs ?? 1); i++) {
+        tabs.push(await open({inBrowser: b, url: h.url(s.paths[0])}));
+      }
+      const version = s.rebuild && h.rebuild(s.rebuild, 2);
+      let net = true;
+      for (const v of s.visits) {
+        const what = `${v.path}${v.query ?? ''} ${v.net ? 'online' : 'offline'}`;
+        if (v.net !== net) await offline(h, [...pages, ...tabs], !(net = v.net));
+        const g = pages[s.paths.indexOf(v.path)];
+        await visit(g, what, v.build, h.url(v.path) + (v.query ?? ''));
+        if (v.newWorker) await newBuildInCharge(g, version);
+        if (v.shot) {
+          await shoot(g, cueCentre, [75, 425]);
+          await restsAsTraced(g, cueCentre, [75, 425], what);
+        }
+      }
+    } finally {
+      await h.close();
+    }
+  });
+}
 
 test('a server that knows no wasm type serves it too', async () => {
   const g = await open({path: '/plain/'});
@@ -1451,6 +1626,192 @@ test('the page\'s saved record replays on the desktop, saved in motion or ' +
     rmSync(dir, {recursive: true, force: true});
   }
 }, {chromiumOnly: 'the download, through the DevTools protocol'});
+// Mouse buttons pressed and released in other orders than one at a time,
+// and a left click while another button is held: the left button's drag
+// aims and shoots as it does alone. Each step presses or releases a button
+// where the mouse is, or (move) drags it from the cue ball's centre to the
+// drag's end, where the aim line must then end.
+const buttonOrders = [
+  {name: 'left, right pressed; left, right released',
+   steps: ['left down', 'right down', 'move', 'left up', 'right up']},
+  {name: 'right, left pressed; right, left released',
+   steps: ['right down', 'left down', 'right up', 'move', 'left up']},
+  {name: 'right held through a left drag',
+   steps: ['right down', 'left down', 'move', 'left up', 'right up']},
+  {name: 'middle held through a left drag',
+   steps: ['middle down', 'left down', 'move', 'left up', 'middle up']},
+  {name: 'a left click while right is held, then a left drag',
+   steps: ['right down', 'left down', 'left up', 'right up', 'left down',
+           'move', 'left up']},
+];
+test('buttons pressed and released in either order: the left drag aims and ' +
+     'shoots as it does alone', async () => {
+  const to = [75, 425];
+  for (const o of buttonOrders) {
+    const g = await open();
+    await moveTo(g, cueCentre);
+    const release = o.steps.lastIndexOf('left up');
+    for (const [i, step] of o.steps.entries()) {
+      const {cue} = await balls(g.page);
+      check(i > release || (cue.vx === 0 && cue.vy === 0),
+            `${o.name}: a shot before ${step}`);
+      if (step === 'move') {
+        await moveTo(g, to, 4);
+        await sleep(100);
+        await checkAim(g, to, o.name);
+        continue;
+      }
+      const [button, how] = step.split(' ');
+      await g.page.mouse[how]({button});
+    }
+    await restsAsTraced(g, cueCentre, to, o.name);
+    await g.page.close();
+  }
+});
+
+test('on a page that scrolls, keys that type nothing scroll it, keys that ' +
+     'type a character do not; no ball moves, and q still ends the game',
+     async () => {
+  // The how-to-play lines below the table, out of the viewport; each key's
+  // scroll done by the time the key is.
+  const b = await otherBrowser({extraArgs: ['--disable-smooth-scrolling']});
+  const g = await open({inBrowser: b, viewport: {width: 400, height: 300}});
+  const room = await g.page.evaluate(
+      () => document.documentElement.scrollHeight - innerHeight);
+  check(room > 100, `the page scrolls ${room} px`);
+  const before = await balls(g.page);
+  const scrollY = () => g.page.evaluate(() => scrollY);
+  const scrollTo = y => g.page.evaluate(y => {
+    scrollTo(0, y);
+    return scrollY;
+  }, y);
+  // The key, where the page is scrolled to first, and which way it goes.
+  const keys = [['ArrowDown', 0, 1], ['PageDown', 0, 1], ['End', 0, 1],
+                ['ArrowUp', room, -1], ['PageUp', room, -1], ['Home', room, -1],
+                ['Space', 0, 0], ['a', 0, 0], ['Q', 0, 0]];
+  for (const [key, from, way] of keys) {
+    const start = await scrollTo(from);
+    await g.page.keyboard.press(key);
+    if (way) {
+      await until(`${key} to scroll the page`,
+                  async () => Math.sign(await scrollY() - start) === way);
+    } else {
+      await sleep(300);
+      const y = await scrollY();
+      check(y === start, `${key} scrolled the page from ${start} to ${y}`);
+    }
+  }
+  check(!(await ended(g)), 'a key ended the game');
+  check(!(await counters(g.page)).moving, 'a key started the game ticking');
+  check(JSON.stringify(await balls(g.page)) === JSON.stringify(before),
+        'a key moved a ball');
+  await scrollTo(0);
+  await g.page.keyboard.press('q');
+  await endedByQ(g);
+  await g.page.close();
+});
+
+test('q while the balls roll ends the game there: the table stands still, ' +
+     'nothing runs, input, hiding and showing change nothing', async () => {
+  const g = await open();
+  await shoot(g, cueCentre, [75, 425]);
+  await cuePast(g, -40);
+  await g.page.keyboard.press('q');
+  await endedByQ(g);
+  const still = JSON.stringify(await balls(g.page));
+  const shown = (await frame(g)).img.data;
+  const w0 = await work(g, 300);
+  await shoot(g, [300, 300], [350, 200]);
+  const selected = await g.page.evaluate(() => String(getSelection()));
+  check(selected === '', `the drag selected "${selected}"`);
+  await g.page.keyboard.press('q');
+  await setHidden(g, true);
+  await setHidden(g, false);
+  const w1 = await work(g, 300);
+  check(none(w0) && none(w1),
+        `after q: ${JSON.stringify(w0)}, then ${JSON.stringify(w1)}`);
+  check(JSON.stringify(await balls(g.page)) === still, 'a ball moved after q');
+  check((await frame(g)).img.data.equals(shown), 'the table changed after q');
+  check(await ended(g), 'the ended state went');
+  await g.page.close();
+});
+
+test('hidden and shown again and again, at rest and moving: nothing runs ' +
+     'hidden, the game\'s clock counts only the time shown, the shot ends ' +
+     'where the trace rests it', async () => {
+  const g = await open();
+  const clocks = () => g.page.evaluate(
+      () => ({game: Module.tumbrixPlatform.now(), wall: performance.now()}));
+  // Hidden for ms, then shown: what ran while hidden.
+  const hide = async ms => {
+    await setHidden(g, true);
+    try {
+      return await work(g, ms);
+    } finally {
+      await setHidden(g, false);
+    }
+  };
+  const start = await clocks();
+  let hiddenFor = 0;
+  for (let i = 0; i < 2; i++) {
+    const w = await hide(400);
+    hiddenFor += 400;
+    const shown = await work(g, 200);
+    check(none(w) && none(shown),
+          `at rest: ${JSON.stringify(w)} hidden, ${JSON.stringify(shown)} shown`);
+  }
+  const to = [125, 450];
+  await shoot(g, cueCentre, to);
+  for (const y of [-40, -20]) {
+    await cuePast(g, y);
+    const w = await hide(400);
+    hiddenFor += 400;
+    check(none(w), `hidden past y = ${y}: ${JSON.stringify(w)}`);
+    check((await counters(g.page)).moving, `the ball stopped past y = ${y}`);
+  }
+  await restsAsTraced(g, cueCentre, to, 'shown again');
+  const end = await clocks();
+  check(end.game - start.game <= end.wall - start.wall - hiddenFor + 2,
+        `the game's clock moved ${end.game - start.game} ms in ` +
+        `${(end.wall - start.wall).toFixed(1)} ms, ${hiddenFor} ms of them hidden`);
+  check(none(await work(g, 200)), 'at rest after the shot');
+  await g.page.close();
+});
+
+test('the console shows the toolchain\'s warnings but its three notes on ' +
+     'GL emulation, and what else the page says', async () => {
+  // Pages of their own, whose console the last check does not read.
+  const read = async (path, say) => {
+    const own = {requests: [], pageErrors: [], console: []};
+    const page = await openPage(browser, origin + path, {watch: own});
+    openPages.push(page);
+    await page.evaluate(say ?? (() => {}));
+    await page.close();
+    check(own.pageErrors.length === 0, `page errors: ${own.pageErrors}`);
+    return own.console.map(m => m.text);
+  };
+  const notes = /^warn(ing)?: WARNING: using emscripten GL (emulation|immediate mode)/;
+  const plain = await read('/plain/');
+  const plainly = /^warn(ing)?: (wasm streaming compile failed|falling back to ArrayBuffer instantiation)/;
+  check(plain.filter(t => plainly.test(t)).length === 2,
+        `without the wasm type the console says ${JSON.stringify(plain)}`);
+  const said = await read('/', () => {
+    _glTexEnvi(0x2300 /* GL_TEXTURE_ENV */, 0x1234, 0);
+    Module.printErr('a note that mentions WARNING: using emscripten GL emulation');
+    out('a line of the game\'s output');
+    console.error('an error of the page\'s');
+  });
+  const want = [
+    'warn: WARNING: Unhandled `pname` in call to `glTexEnvi`.',
+    'warn: a note that mentions WARNING: using emscripten GL emulation',
+    'log: a line of the game\'s output',
+    'error: an error of the page\'s',
+  ].map(t => t.replace(/^warn:/, 'warning:'));
+  const got = said.map(t => t.replace(/^warn:/, 'warning:'));
+  check(JSON.stringify(got) === JSON.stringify(want) &&
+            !plain.concat(said).some(t => notes.test(t)),
+        `the console says ${JSON.stringify(said)}, not ${JSON.stringify(want)}`);
+});
 
 // --- run ---------------------------------------------------------------------
 
@@ -1471,6 +1832,7 @@ for (const t of tests.filter(t => !only || only.test(t.name))) {
     failed++;
     console.log(`FAIL ${t.name}: ${e.message}`);
   }
+  if (failed && process.env.WEB_STOP_AT_FAILURE) break;
   for (const page of openPages) {
     if (!page.isClosed()) await page.close().catch(() => {});
   }

@@ -46,25 +46,63 @@ export function commandLine(usage, {min, max, valid = () => true}) {
   return argv;
 }
 
-// Waits for cond() to hold, polling; fails with what after the deadline.
-export async function until(what, cond, deadlineMs = 30000) {
+// The open pages that have had an error (a page error, or the tab crashed),
+// with the first: a wait fails at once while one is open.
+const broken = new Map();
+
+// Waits for cond() to hold, polling, and returns what it gave. Fails after
+// the deadline, and at once when an open page has had an error or when
+// stop() gives why the awaited condition can no longer come true.
+export async function until(what, cond, {deadlineMs = 30000, stop} = {}) {
   const end = Date.now() + deadlineMs;
   for (;;) {
     const v = await cond();
     if (v) return v;
+    for (const [page, error] of broken) {
+      if (!page.isClosed()) throw new Error(`${what}: ${error}`);
+    }
+    const why = stop && await stop();
+    if (why) throw new Error(`${what}: ${why}`);
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(25);
   }
 }
 
+// Why the game on page can no longer go on, or null: the page loaded is not
+// the game's (a browser's error page), the game has ended, or a ball moves
+// on a page that is shown and no animation frame is asked for.
+export function stalled(page) {
+  return page.evaluate(() => {
+    const P = window.Module?.tumbrixPlatform;
+    if (!document.getElementById('canvas') && document.readyState === 'complete') {
+      return `not the game's page but "${document.title}"`;
+    }
+    if (!P) return window.Module?.calledRun ? 'the game did not start' : null;
+    if (P.ended) return 'the game ended';
+    const stuck = !P.framePending && document.visibilityState === 'visible';
+    if (stuck && P.idleRegistered()) return 'a ball moves, and no frame comes';
+    if (stuck && P.frames === 0) return 'no first frame comes';
+    return null;
+  });
+}
+
+// A fresh folder for a browser's profile and its own temporary files (the
+// sockets among them, whose paths hold at most 107 bytes): under
+// TUMBRIX_SHORT_TMPDIR, which the scripts point at a short folder whatever
+// the checkout's path, else under the temporary folder. The browser's
+// close() removes it.
+export function browserFolder(name) {
+  return mkdtempSync(join(process.env.TUMBRIX_SHORT_TMPDIR || tmpdir(), name));
+}
+
 // Starts Debian's Chromium in its headless mode with software GL, a fresh
-// profile in the temporary folder and its background networking off,
+// profile in a folder of its own and its background networking off,
 // through puppeteer-core (which downloads no browser of its own). It gets
 // no display: DISPLAY and WAYLAND_DISPLAY are left out of its environment,
 // so a display that is gone (or any other) plays no part. extraArgs go to
 // Chromium as well.
 export async function launchChromium({extraArgs = []} = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'tumbrix-chromium-'));
+  const profile = browserFolder('chromium-');
   const args = [
     '--headless=new', '--ozone-platform=headless', '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader', '--disable-background-networking',
@@ -76,7 +114,8 @@ export async function launchChromium({extraArgs = []} = {}) {
   ];
   // The sandbox cannot start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const env = {...process.env};
+  // Its singleton socket and other temporary files in the profile's folder.
+  const env = {...process.env, TMPDIR: profile};
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const browser = await puppeteer.launch({
@@ -277,6 +316,10 @@ export async function openPage(browser, url, {
   viewport = defaultViewport, watch = null, noGame = false, javaScript = true,
 } = {}) {
   const page = await browser.newPage();
+  const fail = what => broken.has(page) || broken.set(page, what);
+  page.on('pageerror', e => fail(`page error: ${e}`));
+  page.on('error', e => fail(`the tab crashed: ${e}`));
+  page.once('close', () => broken.delete(page));
   await page.setViewport(viewport);
   if (watch) {
     page.on('request', r => watch.requests.push(r.url()));
@@ -295,11 +338,16 @@ export async function openPage(browser, url, {
   });
   await page.goto(url, {waitUntil: 'load'});
   if (!noGame) {
-    await until('the first frame', () => page.evaluate(
-        () => window.Module?.tumbrixPlatform?.frames > 0));
+    await firstFrame(page);
     await page.evaluate(() => Module._tumbrix_ticks());
   }
   return page;
+}
+
+// Waits for the game's first frame on page (after a load or a reload).
+export function firstFrame(page, what = 'the first frame') {
+  return until(what, () => page.evaluate(
+      () => window.Module?.tumbrixPlatform?.frames > 0), {stop: () => stalled(page)});
 }
 
 // Where the table is on the page, in CSS pixels, and a window pixel's centre
@@ -363,15 +411,17 @@ export function counters(page) {
   });
 }
 
-// Waits until both balls rest and the game has taken its idle callback off.
-export async function atRest(page, what = 'both balls to rest') {
+// Waits until both balls rest and the game has taken its idle callback off;
+// fails at once when the game stalls, or when stop() gives a reason.
+export async function atRest(page, what = 'both balls to rest', stop = null) {
   return until(what, async () => {
     const c = await counters(page);
     if (c.moving) return null;
     const b = await balls(page);
     const still = p => p.vx === 0 && p.vy === 0;
     return still(b.cue) && still(b.object) && b;
-  }, 60000);
+  }, {deadlineMs: 60000,
+      stop: async () => (await stalled(page)) ?? (stop && await stop())});
 }
 
 // Where the native trace rests both balls after a drag from window pixel
