@@ -1709,7 +1709,7 @@ test('on a page that scrolls, keys that type nothing scroll it, keys that ' +
   await g.page.keyboard.press('q');
   await endedByQ(g);
   await g.page.close();
-});
+}, {chromiumOnly: 'a browser without smooth scrolling, by Chromium\'s switch'});
 
 test('q while the balls roll ends the game there: the table stands still, ' +
      'nothing runs, input, hiding and showing change nothing', async () => {
@@ -1718,6 +1718,9 @@ test('q while the balls roll ends the game there: the table stands still, ' +
   await cuePast(g, -40);
   await g.page.keyboard.press('q');
   await endedByQ(g);
+  // The Play again button's focus ring goes with a click beside it: the
+  // table's pixels are what must stay.
+  await g.page.evaluate(() => document.activeElement.blur());
   const still = JSON.stringify(await balls(g.page));
   const shown = (await frame(g)).img.data;
   const w0 = await work(g, 300);
