@@ -1529,8 +1529,37 @@ test('a damaged link shows a message that names it, leaves the opening ' +
   await until('the message for the pasted link', () => pageSays(g.page));
   check(JSON.stringify(await balls(g.page)) === JSON.stringify(before),
         'the pasted damaged link moved a ball');
+  // The next shot takes the message away.
+  await shoot(g, cueCentre, [75, 425]);
+  await until('the message to go', async () => await pageSays(g.page) === '');
   check(watch.pageErrors.length === errors,
         `page errors: ${watch.pageErrors.slice(errors)}`);
+});
+
+test('once the game has ended, a pasted link and a dropped record play ' +
+     'nothing', async () => {
+  const g = await open();
+  await shoot(g, cueCentre, [75, 425]);
+  const link = await until('a shot link', () => linkOf(g.page));
+  await atRest(g.page, 'the shot');
+  const record = await g.page.evaluate(
+      () => UTF8ToString(_tumbrix_record_text()));
+  await g.page.keyboard.press('q');
+  await endedByQ(g);
+  const still = JSON.stringify(await balls(g.page));
+  const c0 = await counters(g.page);
+  await g.page.evaluate(() => location.hash = '');
+  await g.page.evaluate(link => location.hash = link, link);
+  await dropFile(g.page, 'after.txt', record);
+  await sleep(500);
+  const c1 = await counters(g.page);
+  check(c1.ticks === c0.ticks && !c1.moving &&
+            JSON.stringify(await balls(g.page)) === still,
+        `after q: ${c1.ticks - c0.ticks} ticks, the balls ` +
+            `${JSON.stringify(await balls(g.page))}`);
+  check(await pageSays(g.page) === '',
+        `after q the page says "${await pageSays(g.page)}"`);
+  await g.page.close();
 });
 
 test('a record from the desktop replays in the page to the bit, opened or ' +
