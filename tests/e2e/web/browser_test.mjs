@@ -1536,8 +1536,8 @@ test('a damaged link shows a message that names it, leaves the opening ' +
         `page errors: ${watch.pageErrors.slice(errors)}`);
 });
 
-test('once the game has ended, a pasted link and a dropped record play ' +
-     'nothing', async () => {
+test('once the game has ended, Open record is off, and a pasted link and a ' +
+     'dropped record play nothing', async () => {
   const g = await open();
   await shoot(g, cueCentre, [75, 425]);
   const link = await until('a shot link', () => linkOf(g.page));
@@ -1546,6 +1546,9 @@ test('once the game has ended, a pasted link and a dropped record play ' +
       () => UTF8ToString(_tumbrix_record_text()));
   await g.page.keyboard.press('q');
   await endedByQ(g);
+  check(await g.page.evaluate(
+            () => document.getElementById('open-record').disabled),
+        'Open record is still offered after q');
   const still = JSON.stringify(await balls(g.page));
   const c0 = await counters(g.page);
   await g.page.evaluate(() => location.hash = '');
