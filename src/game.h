@@ -7,6 +7,8 @@
 // declaration here stops the build; the tests and the benchmark drive the
 // game through it.
 
+#include <climits>
+
 #include "ball.h"
 #include "frame_pacing.h"
 #include "geom2.h"
@@ -81,8 +83,7 @@ void init();
 void display();
 /// GLUT's reshape callback: the table's square in the window of that size.
 void reshape(int width, int height);
-/// The timer that comes back for a frame asked for before one was due: the
-/// ticks owed up to the clock's reading, then the frame.
+/// The timer that comes back for a frame asked for before one was due.
 void frame_due(int value);
 /// The frame asked for, posted when one is due at the clock's reading ms;
 /// else one comes from a timer (frame_due) once it is due.
@@ -90,7 +91,7 @@ void show_frame(int ms);
 /// While a ball moves, after the ticks up to the reading ms: the frame when
 /// one is due, else a sleep until it is, or for longest_ms at most (and 1 ms
 /// at least), which any event cuts short.
-void frame_or_sleep(int ms, int longest_ms);
+void frame_or_sleep(int ms, int longest_ms = INT_MAX);
 void hit(const point2& P, const point2& Q);
 
 /// A pointer position as GLUT gives it, in window pixels from the window's

@@ -134,13 +134,12 @@ void frame_or_sleep(int ms, int longest_ms) {
   wait_for_input(std::max(1, std::min(frames.wait(ms), longest_ms)));
 }
 
+// The frame shows the world as ticked: while anything moves, the idle
+// callback (the game's or a replay's) runs the ticks, and at rest there are
+// none to run.
 void frame_due(int /*value*/) {
   frame_timer_armed = false;
-  const int ms = clock_reading();
-  // A replay's idle callback hands its inputs over before any tick passes
-  // them: the frame then shows what it has ticked.
-  if (idle_callback == idle) catch_up_to(ms);
-  show_frame(ms);
+  show_frame(clock_reading());
 }
 
 InputMoment::InputMoment() : InputMoment(clock_reading()) {}
@@ -320,7 +319,7 @@ void idle() {
     glutIdleFunc(nullptr);
     show_frame(ms);
   } else {
-    frame_or_sleep(ms, frames.wait(ms));
+    frame_or_sleep(ms);
   }
 }
 
