@@ -324,7 +324,7 @@ void idle() {
 }
 
 int main(int argc, char** argv) {
-  // --help and --version need no display; what GLUT does not take is refused.
+  // --help and --version need no display.
   const int answered = answer_help_or_version(argc, argv);
   if (answered >= 0) return answered;
   // A record to write or to replay: refused, when it cannot be, before any
@@ -332,15 +332,22 @@ int main(int argc, char** argv) {
   SessionOptions session;
   const int taken = take_session_options(argc, argv, session);
   if (taken >= 0) return taken;
+  // Every other argument judged, and -geometry read, before a display is
+  // opened or a record written: what is left is GLUT's own.
+  WindowGeometry geometry{window_width, window_height, 0, 0, false, false};
+  const int judged = take_window_options(argc, argv, geometry);
+  if (judged >= 0) return judged;
   const int opened = open_record_file(session);
   if (opened >= 0) return opened;
-  // The window's size and place before glutInit, which takes -geometry
-  // over them.
-  glutInitWindowSize(window_width, window_height);
-  glutInitWindowPosition(0, 0);
   glutInit(&argc, argv);
-  const int refused = refuse_left_over(argc, argv);
-  if (refused >= 0) return refused;
+  // A place from the right or the bottom needs the screen's size, which
+  // GLUT knows once it has opened the display.
+  const int screen_width = geometry.from_right ? glutGet(GLUT_SCREEN_WIDTH) : 0;
+  const int screen_height =
+      geometry.from_bottom ? glutGet(GLUT_SCREEN_HEIGHT) : 0;
+  glutInitWindowSize(geometry.width, geometry.height);
+  glutInitWindowPosition(geometry.left(screen_width),
+                         geometry.top(screen_height));
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
   glutCreateWindow("Tumbrix");
   // The window's class, which GLUT cannot set: GLUT maps the window before

@@ -50,6 +50,13 @@ bool Start(Game& g, const char* scenario) {
   return false;
 }
 
+// The window's top-left corner on the screen.
+void ScreenPlace(Window w, int& x, int& y) {
+  Window child;
+  x = y = -1;
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+}
+
 // Ends a game with q and checks that it exits with status 0.
 void CheckQuit(Game& g, const std::string& after) {
   Check(Quit(g), "q ends the game with status 0" + after);
@@ -60,10 +67,8 @@ void FirstFrameAndKeys() {
   Check(g.win != 0, "the game opens a window titled \"Tumbrix\"");
   if (!g.win) return Kill(g);
   const XWindowAttributes a = Attributes(g.win);
-  int sx = -1, sy = -1;
-  Window child;
-  XTranslateCoordinates(dpy, g.win, DefaultRootWindow(dpy), 0, 0, &sx, &sy,
-                        &child);
+  int sx, sy;
+  ScreenPlace(g.win, sx, sy);
   Check(a.width == kWindowSize && a.height == kWindowSize,
         Fmt("the window is 500 by 500 (%g by %g)", a.width, a.height));
   Check(sx == 0 && sy == 0,
@@ -336,6 +341,52 @@ void ResizeKeepsTheTableSquare() {
         "in its middle, the balls round, the margin #202020" +
             why);
   CheckQuit(g, " after a resize");
+}
+
+// -geometry as X programs write it, each opening the window it names, its
+// first frame drawn: a size alone (at the top left), a place alone (500 by
+// 500), both, and places from the right or the bottom edge; without it, 500
+// by 500 at the top left. Values that are no geometry are refused before any
+// display is opened (game_options.cmake).
+void GeometryOpensTheWindowItNames() {
+  const int sw = DisplayWidth(dpy, DefaultScreen(dpy));
+  const int sh = DisplayHeight(dpy, DefaultScreen(dpy));
+  struct Case {
+    const char* geometry;  // null: none given
+    int w, h, x, y;
+  };
+  const Case cases[] = {
+      {nullptr, 500, 500, 0, 0},
+      {"300x200", 300, 200, 0, 0},
+      {"+200+200", 500, 500, 200, 200},
+      {"+40", 500, 500, 40, 0},
+      {"640x360+30+50", 640, 360, 30, 50},
+      {"-0-0", 500, 500, sw - 500, sh - 500},
+      {"400x300-10+20", 400, 300, sw - 410, 20},
+      {"=400x300+10-20", 400, 300, 10, sh - 320},
+  };
+  for (const Case& c : cases) {
+    const std::string named =
+        c.geometry ? std::string("-geometry ") + c.geometry : "no -geometry";
+    if (c.geometry) game_args = {"-geometry", c.geometry};
+    Game g;
+    const bool started = Start(g, named.c_str());
+    game_args.clear();
+    if (!started) continue;
+    const XWindowAttributes a = Attributes(g.win);
+    int sx, sy;
+    ScreenPlace(g.win, sx, sy);
+    std::string why;
+    for (const std::string& f : JudgeFirstFrame(Grab(g.win))) why += "; " + f;
+    Check(a.width == c.w && a.height == c.h && sx == c.x && sy == c.y &&
+              why.empty(),
+          named +
+              Fmt(" opens a %g by %g window at %g, %g on the %g by %g screen "
+                  "(%g by %g at %g, %g), its first frame the table",
+                  c.w, c.h, c.x, c.y, sw, sh, a.width, a.height, sx, sy) +
+              why);
+    CheckQuit(g, " with " + named);
+  }
 }
 
 // A drag, then a click while the object ball runs back into the cue ball
@@ -725,10 +776,8 @@ void WindowOfSize(const char* lib, const char* trace, int w, int h, int x0,
   game_args.clear();
   if (!started) return;
   const XWindowAttributes a = Attributes(g.win);
-  int sx = -1, sy = -1;
-  Window child;
-  XTranslateCoordinates(dpy, g.win, DefaultRootWindow(dpy), 0, 0, &sx, &sy,
-                        &child);
+  int sx, sy;
+  ScreenPlace(g.win, sx, sy);
   Check(a.width == w && a.height == h && sx == x0 && sy == y0,
         Fmt("-geometry %gx%g+%g+%g opens the window at that size and place "
             "(%g by %g at %g, %g)",
@@ -1129,6 +1178,7 @@ int Main(int argc, char** argv) {
     LeaveTheCorner();
     ClickIntoTheObjectBallsWay();
     ResizeKeepsTheTableSquare();
+    GeometryOpensTheWindowItNames();
   }
   return Summary() ? 0 : 1;
 }

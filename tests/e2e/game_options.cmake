@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 # cmake -DGAME=<tumbrix> -DVERSION=<version> -P game_options.cmake
 # The real game's command line: -h, --help and --version answer without a
-# display (DISPLAY unset, and -display naming one that is not there), and an
-# argument that GLUT leaves is refused by name with status 2, on the display
-# that DISPLAY names (the test runs under scripts/with-xvfb.sh). A record
+# display (DISPLAY unset, and -display naming one that is not there), and so
+# does every argument that is not one of GLUT's own options, and a -geometry
+# that is no geometry: refused by name with status 2, with no display and
+# on the display that DISPLAY names (the test runs under
+# scripts/with-xvfb.sh) alike. A record
 # that cannot be written or replayed, and --record with --replay, are
 # refused with status 2 and one line before any display is opened.
 set(wrong "")
-set(synopsis "usage: tumbrix [--record FILE | --replay FILE] [-display DISPLAY] [-geometry WxH+X+Y] [-iconic] [-direct] [-sync] [-gldebug]\n")
+set(synopsis "usage: tumbrix [--record FILE | --replay FILE] [-display DISPLAY] [-geometry WxH+X+Y] [-iconic] [-direct | -indirect] [-sync] [-gldebug]\n")
 
 # check(ARGS STATUS OUT ERR [NO_DISPLAY]): runs the game with the ;-list
 # ARGS and expects that status and that standard output and error, whole.
@@ -37,17 +39,48 @@ check("-h" 0 "${usage}" "" NO_DISPLAY)
 check("-display;nowhere:9;-h" 0 "${usage}" "" NO_DISPLAY)
 check("--version" 0 "tumbrix ${VERSION}\n" "" NO_DISPLAY)
 check("-display;nowhere:9;--version" 0 "tumbrix ${VERSION}\n" "" NO_DISPLAY)
-check("foo" 2 "" "tumbrix: unexpected argument 'foo'\n${synopsis}")
-check("-foo;bar" 2 "" "tumbrix: unknown option '-foo'\n${synopsis}")
-check("-iconic;-geometry;300x300;left" 2 ""
-      "tumbrix: unexpected argument 'left'\n${synopsis}")
-check("-display;$ENV{DISPLAY};--helpful" 2 ""
-      "tumbrix: unknown option '--helpful'\n${synopsis}")
-
-# Records: the files in a folder of the test's own.
+# Arguments that are not GLUT's options, and values GLUT's options cannot
+# take: args (,-list), then the line, and whether the usage's first line
+# follows. Each is refused without a display, with -display naming one that
+# is not there, and on the real one.
+set(stray
+  "foo" "tumbrix: unexpected argument 'foo'" 1
+  "-foo,bar" "tumbrix: unknown option '-foo'" 1
+  "--bogus" "tumbrix: unknown option '--bogus'" 1
+  "-iconic,-geometry,300x300,left" "tumbrix: unexpected argument 'left'" 1
+  "--helpful" "tumbrix: unknown option '--helpful'" 1
+  "-geom,300x300" "tumbrix: unknown option '-geom'" 1
+  "-Display,:0" "tumbrix: unknown option '-Display'" 1
+  "--record=x.rec,-sync,--direct" "tumbrix: unknown option '--direct'" 1
+  "-geometry" "tumbrix: -geometry needs a geometry, WxH+X+Y" 1
+  "-direct,-indirect" "tumbrix: -direct and -indirect cannot go together" 1
+  "-geometry,garbage" "tumbrix: -geometry 'garbage' is not a geometry: give WxH+X+Y, WxH or +X+Y (a place after - counts from the right or the bottom)" 0
+  "-geometry,0x0" "tumbrix: -geometry '0x0' gives the window no size: its width and height are at least 1" 0
+  "-geometry,300x300+" "tumbrix: -geometry '300x300+' is not a geometry: give WxH+X+Y, WxH or +X+Y (a place after - counts from the right or the bottom)" 0)
+while(stray)
+  list(POP_FRONT stray args line usage)
+  string(REPLACE "," ";" args "${args}")
+  set(err "${line}\n")
+  if(usage)
+    string(APPEND err "${synopsis}")
+  endif()
+  check("${args}" 2 "" "${err}" NO_DISPLAY)
+  check("-display;nowhere:9;${args}" 2 "" "${err}" NO_DISPLAY)
+  check("${args}" 2 "" "${err}")
+endwhile()
+check("-display" 2 "" "tumbrix: -display needs a DISPLAY\n${synopsis}"
+      NO_DISPLAY)
+# Nothing is written for a command line that is refused.
 set(dir "${CMAKE_CURRENT_BINARY_DIR}/game_options_records")
 file(REMOVE_RECURSE "${dir}")
 file(MAKE_DIRECTORY "${dir}")
+check("--record;${dir}/x.rec;--bogus" 2 ""
+      "tumbrix: unknown option '--bogus'\n${synopsis}" NO_DISPLAY)
+if(EXISTS "${dir}/x.rec")
+  string(APPEND wrong "tumbrix --record x.rec --bogus wrote x.rec\n")
+endif()
+
+# Records: the files in a folder of the test's own.
 set(no_display "-display;nowhere:9")
 check("${no_display};--record;${dir}/none/x.rec" 2 ""
       "tumbrix: ${dir}/none/x.rec: cannot write it: No such file or directory\n"
@@ -92,4 +125,4 @@ file(REMOVE_RECURSE "${dir}")
 if(NOT wrong STREQUAL "")
   message(FATAL_ERROR "${wrong}")
 endif()
-message(STATUS "game options: help, version and left-over arguments answered")
+message(STATUS "game options: help, version, stray arguments, bad geometry and records answered")

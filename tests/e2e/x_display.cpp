@@ -116,14 +116,21 @@ Game Launch() {
     _exit(127);
   }
   const Window root = DefaultRootWindow(dpy);
-  WaitFor([&] { return (g.win = FindWindow(root, "Tumbrix")) != 0; }, 30);
+  // A game that has ended brings no window: the waits stop at once.
+  WaitFor(
+      [&] { return (g.win = FindWindow(root, "Tumbrix")) != 0 || !Alive(g); },
+      30);
   if (g.win) {
-    WaitFor([&] { return Attributes(g.win).map_state == IsViewable; }, 30);
+    WaitFor(
+        [&] { return Attributes(g.win).map_state == IsViewable || !Alive(g); },
+        30);
     // The first frame is up when the object ball shows at the centre.
     WaitFor(
         [&] {
           const Image img = Grab(g.win);
-          return img.width > 0 && IsRed(img.at(img.width / 2, img.height / 2));
+          return (img.width > 0 &&
+                  IsRed(img.at(img.width / 2, img.height / 2))) ||
+                 !Alive(g);
         },
         30);
   }

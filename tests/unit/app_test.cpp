@@ -17,11 +17,12 @@ using fake_glut::named;
 using fake_glut::names;
 
 TEST(Startup, MainOpensTheWindowWiresTheCallbacksAndSetsUpDrawing) {
-  // The size and place go first, so that glutInit's -geometry overrides
-  // them; the stand-in's display has no GLX extensions and no RandR.
-  const std::vector<std::string> expected = {"glutInitWindowSize",
+  // The size and place, which the game has read from -geometry itself,
+  // once GLUT is ready; the stand-in's display has no GLX extensions and no
+  // RandR.
+  const std::vector<std::string> expected = {"glutInit",
+                                             "glutInitWindowSize",
                                              "glutInitWindowPosition",
-                                             "glutInit",
                                              "glutInitDisplayMode",
                                              "glutCreateWindow",
                                              "XSetClassHint",
