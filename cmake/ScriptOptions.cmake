@@ -2,12 +2,14 @@
 # cmake -DSCRIPTS=<folder> -P ScriptOptions.cmake
 # Every script in the folder (lib.sh, which is sourced, aside) prints its
 # usage for --help with status 0, and stops with a message and status 2 on
-# an unknown option, before it does anything else.
+# an unknown option, before it does anything else. run.sh, whose options
+# are the game's, answers them once it has built the game: the end-to-end
+# test run_script checks it.
 file(GLOB scripts ${SCRIPTS}/*.sh ${SCRIPTS}/*.py)
 set(wrong "")
 foreach(script IN LISTS scripts)
   get_filename_component(name ${script} NAME)
-  if(name STREQUAL "lib.sh")
+  if(name STREQUAL "lib.sh" OR name STREQUAL "run.sh")
     continue()
   endif()
   # Run as the README runs them: by path, so a script without its run bit

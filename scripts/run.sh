@@ -2,27 +2,23 @@
 # SPDX-License-Identifier: MIT
 # Takes a fresh Debian 12 machine to a running game: installs what is
 # missing, builds build/release/tumbrix, and starts it on the current
-# display.
+# display with every argument given.
 set -euo pipefail
-usage="usage: scripts/run.sh [--help] [--] [GAME OPTIONS...]
-Installs what is missing, builds build/release/tumbrix and starts it on
-\$DISPLAY. The game's options (as GLUT takes them: -display DISPLAY,
--iconic, -direct, -sync, -gldebug) go to the game."
+usage="usage: scripts/run.sh [GAME OPTION...]: installs, builds and starts the game with them"
 # shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/lib.sh"
 cd "$root"
 
-# Our own options are the double-dash ones; the game's take one dash.
-args=()
-while (($#)); do
-  case $1 in
-    --help) show_usage ;;
-    --) shift; args+=("$@"); break ;;
-    --*) usage_error "unknown option: $1" ;;
-    *) args+=("$1"); shift ;;
+# Every argument is the game's. For --help (the game answers the first of
+# -h, --help and --version) this script's own line comes first, and the
+# game's usage follows it.
+for arg in "$@"; do
+  case $arg in
+    -h | --help) echo "$usage"; break ;;
+    --version) break ;;
   esac
 done
 
 scripts/setup.sh run
 build_preset "$logs/run.log" release
-exec build/release/tumbrix "${args[@]}"
+exec build/release/tumbrix "$@"

@@ -57,10 +57,10 @@ const char* parse_geometry(const char* text, WindowGeometry& out);
 /// For the command line that take_session_options left, before glutInit:
 /// leaves GLUT's own options (-display DISPLAY, -iconic, -direct, -indirect,
 /// -sync, -gldebug) as they are, takes -geometry out and reads it into
-/// geometry, and returns -1. For anything else, a value that is no geometry,
-/// an option without its value, or -direct with -indirect, prints one line
-/// (for an argument that is not an option, it and the usage's first line)
-/// to err and returns 2, the status to end with.
+/// geometry, and returns -1. For anything else, an option without its
+/// value, or -direct with -indirect, prints one line that names it and the
+/// usage's first line to err; for a value that is no geometry, one line
+/// saying why; and returns 2, the status to end with.
 int take_window_options(int& argc, char** argv, WindowGeometry& geometry,
                         std::FILE* err = stderr);
 
