@@ -31,5 +31,5 @@ use_build_tmpdir
 echo "its temporary folder $TMPDIR (${#TMPDIR} characters)"
 # Its summary named apart from the whole browser stage's.
 WEB_TESTS='^the first frame' \
-  node "$root/tests/e2e/web/browser_test.mjs" "$2" "$3" |
+  node "$root/tests/e2e/web/run_checks.mjs" "$2" "$3" |
   sed 's/^web: /web from a long path: /'

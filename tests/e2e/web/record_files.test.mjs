@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// Records: the desktop's replays in the page to the bit, and the page's on
+// the desktop.
+
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+
+import {atRest, counters, sleep, traceReplay, until} from './harness.mjs';
+import {
+  check, cueCentre, dropFile, linkOf, longShot, open, pageSays, sameBallsBits,
+  shoot, test, touchScreen, trace,
+} from './checks.mjs';
+
+// Waits for the page's message to say how the replay of the record named
+// name ended; fails at once when it did not end as recorded.
+async function replayEnds(page, name) {
+  const said = await until(`the replay of ${name} to end`, async () => {
+    const text = await pageSays(page);
+    return text.startsWith(`Replayed ${name}: `) && text;
+  }, 60000);
+  check(said.endsWith(': it ended as recorded.'), `${name}: "${said}"`);
+}
+
+// into; returns the file's path once it is whole.
+async function saveRecord(g, into) {
+  const cdp = await g.page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+                 {behavior: 'allow', downloadPath: into});
+  await g.page.click('#save-record');
+  const file = join(into, 'tumbrix-record.txt');
+  await until('the saved record', () => {
+    try {
+      return /\nend \d+ [0-9a-f]{16}\n$/.test(readFileSync(file, 'utf8'));
+    } catch {
+      return false;
+    }
+  });
+  await cdp.detach();
+  return file;
+}
+
+// A record's input lines.
+const inputLines = text => text.split('\n').filter(l => /^\d/.test(l));
+
+test('a record from the desktop replays in the page to the bit, opened or ' +
+     'dropped, the pointer ignored meanwhile; a record that does not end as ' +
+     'it says and one that is not a record say so', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'tumbrix-record-'));
+  try {
+    // Two shots on the native trace, the second into moving balls.
+    const file = join(dir, 'desktop.txt');
+    execFileSync(trace, ['--drag', '125,375,75,425', '--click', '300',
+                         '--record', file]);
+    const want = traceReplay(trace, '--replay', file);
+    check(want.status === 0, `the trace's own replay: ${want.out}`);
+    const g = await open();
+    const [chooser] = await Promise.all([
+      g.page.waitForFileChooser(), g.page.click('#open-record'),
+    ]);
+    await chooser.accept([file]);
+    await replayEnds(g.page, 'desktop.txt');
+    sameBallsBits(await atRest(g.page), want, 'opened');
+    // The address holds the record's last shot, the click into moving balls.
+    sameBallsBits(want, traceReplay(trace, '--link', await linkOf(g.page)),
+                  'the replay\'s last shot as a link');
+    // Dropped on the page, with a drag on the table while it replays.
+    const text = readFileSync(file, 'utf8');
+    await dropFile(g.page, 'dropped.txt', text);
+    await until('the replay to start',
+                () => g.page.evaluate(() => Module._tumbrix_replaying()));
+    await shoot(g, [250, 250], [400, 400]);
+    // A touch that the system takes away ends no drag of the record's; a
+    // key is no input.
+    const touch = await touchScreen(g);
+    await touch.start([[0, [300, 300]]]);
+    await touch.move([[0, [350, 200]]]);
+    await touch.cancel();
+    await touch.detach();
+    await g.page.keyboard.press('x');
+    await replayEnds(g.page, 'dropped.txt');
+    sameBallsBits(await atRest(g.page), want, 'dropped');
+    // The page's record starts again from the replay: it holds the record's
+    // inputs, and nothing of the player's.
+    const saved = readFileSync(await saveRecord(g, join(dir, 'saved')), 'utf8');
+    check(inputLines(saved).join('|') === inputLines(text).join('|'),
+          `saved after the replay: ${saved}`);
+    // The second shot a millisecond late.
+    await dropFile(g.page, 'late.txt',
+                   text.replace(/^300 (press|release)/gm, '301 $1'));
+    const late = await until('the late record\'s end', async () => {
+      const said = await pageSays(g.page);
+      return said.startsWith('Replayed late.txt: ') && said;
+    }, 60000);
+    check(/: it did not end as recorded \(its digest there is [0-9a-f]{16}\)/
+              .test(late), `late: "${late}"`);
+    await dropFile(g.page, 'bad.txt', 'tumbrix-record 1\nhello\n');
+    const bad = await until('the bad record\'s message', async () => {
+      const said = await pageSays(g.page);
+      return /^tumbrix: bad/.test(said) && said;
+    });
+    check(/^tumbrix: bad\.txt: line 2: [^\n]+$/.test(bad), `bad: "${bad}"`);
+  } finally {
+    rmSync(dir, {recursive: true, force: true});
+  }
+}, {chromiumOnly: 'a cancelled touch, and the download, through the DevTools protocol'});
+
+test('the page\'s saved record replays on the desktop, saved in motion or ' +
+     'at rest', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'tumbrix-saved-'));
+  try {
+    const g = await open();
+    let saves = 0;
+    const save = () => saveRecord(g, join(dir, String(++saves)));
+    await shoot(g, cueCentre, longShot);
+    await sleep(200);
+    await shoot(g, [300, 300], [310, 330]);
+    await g.page.keyboard.press('x');
+    const moving = await save();
+    check((await counters(g.page)).moving, 'saved at rest, not in motion');
+    const rest = await atRest(g.page);
+    const still = await save();
+    for (const [what, file] of [['in motion', moving], ['at rest', still]]) {
+      const got = traceReplay(trace, '--replay', file);
+      check(got.status === 0, `saved ${what}: ${got.out}`);
+    }
+    sameBallsBits(rest, traceReplay(trace, '--replay', still),
+                  'saved at rest');
+    const text = readFileSync(still, 'utf8');
+    console.log(`  measured: the page's record of two drags and a key, ` +
+                `${inputLines(text).length} input lines, ` +
+                `${Buffer.byteLength(text)} bytes`);
+    check(/^\d+ motion /m.test(text) && /^\d+ key 120$/m.test(text),
+          `no aim or key lines in ${text}`);
+  } finally {
+    rmSync(dir, {recursive: true, force: true});
+  }
+}, {chromiumOnly: 'the download, through the DevTools protocol'});

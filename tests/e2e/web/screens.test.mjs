@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+// The page on every screen: the table whole, square and as large as fits,
+// the first frame's pixels, a drawing buffer of the table's device size,
+// sharp balls and aim line, redrawn at once on a resize, a turn or a zoom.
+
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+
+import {
+  PNG, balls, counters, defaultViewport, repo, screens, sleep, tableBox,
+} from './harness.mjs';
+import {
+  check, checkShown, cueCentre, frame, inChromium, isLine, isTable,
+  moveTo, open, otherBrowser, pixel, restsAsTraced, shoot, sizes, test,
+  touchScreen,
+} from './checks.mjs';
+
+test('the page at every size: the table whole, square and as large as fits; ' +
+     'a drawing buffer of its shown size; no horizontal scroll', async () => {
+  for (const s of sizes) {
+    const g = await open({viewport: s.viewport});
+    const p = await g.page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const help = document.getElementById('how-to-play');
+      return {
+        title: document.title, w: c.width, h: c.height, ratio: devicePixelRatio,
+        vw: innerWidth, vh: innerHeight,
+        scrollW: document.documentElement.scrollWidth,
+        clientW: document.documentElement.clientWidth,
+        help: help.innerText, helpBottom: help.getBoundingClientRect().bottom,
+        ended: !document.getElementById('ended').hidden,
+      };
+    });
+    const b = g.box, at = `at ${s.name}`;
+    check(p.title === 'Tumbrix', `title ${p.title}`);
+    check(p.w === p.h && Math.abs(p.w - b.width * p.ratio) <= 0.5,
+          `drawing buffer ${p.w} x ${p.h} for ${b.width} CSS pixels at ` +
+              `ratio ${p.ratio} ${at}`);
+    check(Math.abs(b.width - b.height) < 0.5, `shown ${b.width} x ${b.height} ${at}`);
+    check(b.x >= 0 && b.y >= 0 && b.x + b.width <= p.vw &&
+              b.y + b.height <= p.vh,
+          `the table at (${b.x}, ${b.y}), ${b.width} wide, is not whole in ` +
+              `${p.vw} x ${p.vh} ${at}`);
+    check(b.width >= Math.min(p.vw, p.vh) - 40,
+          `the table ${b.width} wide in ${p.vw} x ${p.vh} ${at}`);
+    check(p.scrollW <= p.clientW, `${p.scrollW} wide in ${p.clientW} ${at}`);
+    check(/left mouse button/.test(p.help) && /finger/.test(p.help) &&
+              /\bq\b/.test(p.help),
+          'the how-to-play lines');
+    if (s.helpShown) {
+      check(p.helpBottom <= p.vh, `how to play ends at ${p.helpBottom} ${at}`);
+    }
+    check(!p.ended, 'ended at the start');
+    await g.page.close();
+  }
+});
+
+test('the first frame has the desktop\'s pixels', async () => {
+  const g = await open();
+  check(g.box.width === 500 && g.box.height === 500,
+        `the table shown ${g.box.width} x ${g.box.height}`);
+  const f = await frame(g);
+  const want = PNG.sync.read(readFileSync(join(repo, 'docs', 'screenshot.png')));
+  let differ = 0, first = '';
+  for (let y = 0; y < 500; y++) {
+    for (let x = 0; x < 500; x++) {
+      const i = (y * 500 + x) * 4;
+      const w = [want.data[i], want.data[i + 1], want.data[i + 2]];
+      const got = f.at(x, y);
+      // The table's green rounds 0.7 to 179 here and to 178 there.
+      const table = w[0] === 0 && w[1] === 178 && w[2] === 0;
+      const same = table ? got[0] === 0 && got[1] >= 178 && got[1] <= 179 &&
+              got[2] === 0 :
+                           got.every((v, k) => v === w[k]);
+      if (!same && !differ++) first = `(${x}, ${y}): ${got} not ${w}`;
+    }
+  }
+  check(differ === 0, `${differ} pixels differ, first at ${first}`);
+  await g.page.close();
+});
+
+// The buffer's size, and the window's as the game's GLUT tells it.
+const sizesNow = g => g.page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const r = c.getBoundingClientRect();
+  return {width: c.width, height: c.height, shown: r.width * devicePixelRatio,
+          shownHigh: r.height * devicePixelRatio,
+          window: [0, 1].map(Module._tumbrix_window_size)};
+});
+
+// Checks the buffer against the canvas's shown size in device pixels, and
+// that the game's window stays 500 by 500.
+async function checkBuffer(g, what) {
+  const z = await sizesNow(g);
+  check(Math.abs(z.width - z.shown) <= 0.5 &&
+            Math.abs(z.height - z.shownHigh) <= 0.5,
+        `${what}: a buffer of ${z.width} x ${z.height} for ${z.shown} x ` +
+            `${z.shownHigh} device pixels`);
+  check(z.window[0] === 500 && z.window[1] === 500,
+        `${what}: the game's window ${z.window[0]} x ${z.window[1]}`);
+  return z;
+}
+
+test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
+     'a white aim line a CSS pixel wide or more, a finger\'s shot where the ' +
+     'trace ends it', async () => {
+  // A browser started at a ratio of its own takes Chromium's switch.
+  for (const s of screens.filter(s => inChromium || !s.browserArgs)) {
+    const inBrowser = s.browserArgs &&
+        await otherBrowser({extraArgs: s.browserArgs});
+    const g = await open({viewport: s.viewport, inBrowser});
+    const z = await checkBuffer(g, s.name);
+    check(Math.abs(z.width - s.device) <= 0.5,
+          `${s.name}: a buffer of ${z.width}, the table ${s.device} wide`);
+    await checkShown(g, s.name);
+    // A drag up the table from the cue ball's centre: the line straight up
+    // from it. Across it, in every device row between the ball's rim and
+    // the line's end: one run of white with green on either side, at most
+    // one pixel each side blended with the green (none where the table's
+    // device size is whole), its white, the blended pixels' share counted,
+    // at least a CSS pixel wide.
+    await moveTo(g, cueCentre);
+    await g.page.mouse.down();
+    await moveTo(g, [cueCentre[0], 150], 4);
+    await sleep(100);
+    const f = await frame(g);
+    const x0 = Math.floor(cueCentre[0] * f.scale);
+    const blendable = Number.isInteger(s.device) ? 0 : 1;
+    let widest = 0, narrowest = Infinity;
+    for (let y = Math.ceil(200 * f.scale); y < 330 * f.scale; y++) {
+      const row = [];
+      for (let x = x0 - 8; x <= x0 + 8; x++) row.push(f.dev(x, y));
+      const first = row.findIndex(p => !isTable(p));
+      const last = row.findLastIndex(p => !isTable(p));
+      const line = row.slice(first, last + 1);
+      const white = line.map(isLine);
+      const core = white.indexOf(true), coreEnd = white.lastIndexOf(true);
+      const shown = `row ${y}: ${line.map(p => p.join(',')).join(' ')}`;
+      check(first > 0 && last < row.length - 1 && core >= 0 &&
+                white.slice(core, coreEnd + 1).every(Boolean) &&
+                core <= blendable && line.length - 1 - coreEnd <= blendable,
+            `${s.name}: the aim line across ${shown}`);
+      const width = line.reduce((w, [r]) => w + r / 255, 0);
+      widest = Math.max(widest, width);
+      narrowest = Math.min(narrowest, width);
+    }
+    check(narrowest >= f.ratio - 0.05 &&
+              widest <= Math.max(f.ratio, f.scale) + 1.05,
+          `${s.name}: the aim line ${narrowest.toFixed(2)} to ` +
+              `${widest.toFixed(2)} device pixels wide at ratio ${f.ratio}, ` +
+              `${f.scale} per window pixel`);
+    // Released where it was pressed: a shot of speed 0. (A finger held
+    // still while the frame is read may be taken for a long press.)
+    await moveTo(g, cueCentre, 4);
+    await g.page.mouse.up();
+    const touch = await touchScreen(g);
+    const to = [60, 430];
+    await touch.start([[0, cueCentre]]);
+    await touch.move([[0, [100, 420]]]);
+    await touch.move([[0, to]]);
+    await touch.end();
+    await restsAsTraced(g, g.box.reach(...cueCentre), g.box.reach(...to),
+                        `${s.name}: the finger's shot`);
+    await checkShown(g, `${s.name}: at rest`);
+    await touch.detach();
+    await g.page.close();
+  }
+});
+
+// Counts, in the page, every change of the canvas's buffer size after which
+// nothing was drawn before the task that made it ended: the cleared buffer
+// would show.
+const watchBlank = g => g.page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const gl = c.getContext('webgl');
+  window.blankAfterResize = 0;
+  let drawn = true;
+  for (const f of ['drawArrays', 'drawElements']) {
+    const own = gl[f].bind(gl);
+    gl[f] = (...a) => {
+      drawn = true;
+      return own(...a);
+    };
+  }
+  for (const k of ['width', 'height']) {
+    const d = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, k);
+    Object.defineProperty(c, k, {
+      get() { return d.get.call(this); },
+      set(v) {
+        d.set.call(this, v);
+        drawn = false;
+        queueMicrotask(() => { if (!drawn) blankAfterResize++; });
+      },
+    });
+  }
+});
+
+// Waits for the page's next frame to be laid out and painted: its resize
+// observers have run.
+const laidOut = g => g.page.evaluate(() => new Promise(
+    ok => requestAnimationFrame(() => requestAnimationFrame(() => ok()))));
+
+// A window resized, turned, zoomed to 125 % and put back, as the browser
+// lays the page out each time.
+const resizes = [
+  {width: 700, height: 420}, {width: 420, height: 700},
+  {width: 560, height: 336, deviceScaleFactor: 1.25}, defaultViewport,
+];
+
+test('a resize, a turn or a zoom redraws at once at the new size, while a ' +
+     'ball moves and at rest; the shot ends as traced', async () => {
+  const g = await open();
+  await watchBlank(g);
+  // Corner to corner: about 9 s of motion.
+  const from = [5, 5], to = [495, 495];
+  await shoot(g, from, to);
+  for (const v of resizes) {
+    await g.page.setViewport(v);
+    await laidOut(g);
+    check((await counters(g.page)).moving,
+          'the balls stopped before the resizes');
+    await checkBuffer(g, `moving, at ${JSON.stringify(v)}`);
+  }
+  await restsAsTraced(g, from, to, 'after the resizes');
+  const rest = await balls(g.page);
+  for (const v of resizes) {
+    const c0 = await counters(g.page);
+    await g.page.setViewport(v);
+    await laidOut(g);
+    g.box = await tableBox(g.page);
+    await checkBuffer(g, `at rest, at ${JSON.stringify(v)}`);
+    await checkShown(g, `at rest, at ${JSON.stringify(v)}`);
+    const c1 = await counters(g.page);
+    check(c1.ticks === c0.ticks && c1.clockReads === c0.clockReads &&
+              !c1.moving,
+          `at rest, a resize read the clock ${c1.clockReads - c0.clockReads} ` +
+              `times and ran ${c1.ticks - c0.ticks} ticks`);
+  }
+  check(JSON.stringify(await balls(g.page)) === JSON.stringify(rest),
+        'a resize at rest moved a ball');
+  const blank = await g.page.evaluate(() => blankAfterResize);
+  check(blank === 0, `${blank} buffer sizes left undrawn`);
+  await g.page.close();
+});
