@@ -58,6 +58,14 @@ def click(x, y):
     return bytes([8, 0]) + pixels(x, y)
 
 
+def motion(x, y):
+    return bytes([10, 0]) + pixels(x, y)
+
+
+def key(k):
+    return bytes([11, 0, k])
+
+
 def shot_then(x0, y0, x1, y1, after_ms, seed, then=None):
     # a drag, idle calls for after_ms, then a click at the release or, with
     # then=(x2, y2), a second drag from the release to there
@@ -104,6 +112,11 @@ SEEDS = {
     "clock_wrap": clock(0xffff, 15) + clock(0x7f00) + shot(250, 250, 120, 200)
     + run(255, 1) + run(255, 1) + clock(0xffff, 15) + clock(0xffff, 15)
     + run(255, 1),
+    # a shot, then a motion, a key and a press each after a clock jump of
+    # 2^31 ms: each ticks no more than the program's ticks allow
+    "late_inputs": shot(250, 250, 100, 120) + clock(0x8000, 15)
+    + motion(60, 70) + clock(0x8000, 15) + key(ord("a")) + clock(0x8000, 15)
+    + click(30, 30) + tick(),
 }
 
 

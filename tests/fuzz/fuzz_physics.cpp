@@ -11,7 +11,7 @@
 //   3 one motion step of ball k
 //   4 one contact test, ball k striking the other
 //   5 one idle call, idle(): a tick for each millisecond owed
-//   6 a left press at (x, y) and a release at (x', y'), 16-bit pixels
+//   6 a left drag from (x, y) to (x', y'), 16-bit pixels
 //   7 a run of n idle calls, the clock moving on 1 ms every m calls
 //   8 a left click at (x, y), 16-bit pixels: a shot of speed 0
 //   9 a left drag from (x0, y0) to (x1, y1), then, after a 12-bit span of
@@ -19,15 +19,15 @@
 //     seed byte, a click at (x1, y1) or (odd flag byte) a second drag from
 //     there to (x2, y2): the second input meets the world the first left
 //     moving, where the cue ball may rest while the object ball rolls
+//  10 a motion to (x, y), 16-bit pixels
+//  11 a key: the byte, but q, which would end the program, becomes Q
 //
-// Idle calls come as GLUT makes them, only while the game keeps its idle
+// A drag is a press, a motion to where it ends and a release there. Idle
+// calls come as GLUT makes them, only while the game keeps its idle
 // callback registered, except in ops 5 and 7, which call idle() directly.
-// The game ticks every millisecond it owes, up to the rest: after a clock
-// jump of 2^31 ms a fast ball takes millions of ticks. To keep an input's
-// run short, the milliseconds owed before a call that ticks them (an idle
-// call, a release) are held to what is left of 2^14 ticks an input; the
-// older ones are given up as if ticked, so that the next motion step spans
-// them all at once.
+// Every call that ticks what is owed (a press, a motion, a key, a release,
+// an idle call) goes through tick_budget.h, which holds the whole program to
+// 2^14 ticks, so that a clock jump of 2^31 ms costs no more than a short one.
 //
 // Floats that are not finite become 0; magnitudes are folded into the
 // range where the table's arithmetic stays finite (positions within 1e4
@@ -44,6 +44,7 @@
 #include <cstring>
 
 #include "fake_glut.h"
+#include "tick_budget.h"
 #include "world.h"
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
@@ -76,37 +77,21 @@ void ExpectFinite(const Ball& b) {
   if (!all_finite(peek(b))) __builtin_trap();
 }
 
-// Ticks this input may still run; see the top.
-const std::uint32_t kTicksPerInput = 1u << 14;
-std::uint32_t ticks_left = kTicksPerInput;
-
-void Ticked(const TickEvents&) {
-  if (ticks_left > 0) --ticks_left;
-}
-
-// Gives up the milliseconds owed beyond the ticks left.
-void Bound() {
-  const std::uint32_t reading = static_cast<std::uint32_t>(fake_glut::time());
-  const std::uint32_t owed = reading - static_cast<std::uint32_t>(ticked_ms);
-  if (owed > ticks_left) ticked_ms = static_cast<int>(reading - ticks_left);
-}
-
-void Idle() {
-  Bound();
-  idle();
-}
-
-void Release(int x, int y) {
-  Bound();
-  mouse(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
-}
+// Ticks one program may run; see the top.
+const std::uint32_t kTicksPerProgram = 1u << 14;
 
 // A 16-bit pixel of the input, stored with an offset of 32768.
 int Pixel(Reader& in) { return in.U16() - 32768; }
 
+void Drag(int x0, int y0, int x1, int y1) {
+  tick_budget::mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x0, y0);
+  tick_budget::mousemotion(x1, y1);
+  tick_budget::mouse(GLUT_LEFT_BUTTON, GLUT_UP, x1, y1);
+}
+
 void Click(int x, int y) {
-  mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
-  Release(x, y);
+  tick_budget::mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y);
+  tick_budget::mouse(GLUT_LEFT_BUTTON, GLUT_UP, x, y);
 }
 
 // Lets ms of the clock pass with idle calls, as GLUT makes them, at clock
@@ -120,19 +105,16 @@ void Pass(std::uint32_t ms, std::uint32_t seed) {
     if (left == 0) return;
     seed = seed * 1664525u + 1013904223u;  // a linear congruential step
     fake_glut::advance(static_cast<int>(std::min((seed >> 24) % 41u, left)));
-    if (fake_glut::callbacks().idle == nullptr) continue;
-    Bound();
-    fake_glut::callbacks().idle();
+    tick_budget::glut_idle();
   }
 }
 
 int RunProgram(const uint8_t* data, size_t size) {
   reset_world();
-  ticks_left = kTicksPerInput;
-  tick_watch = &Ticked;
+  tick_budget::start(kTicksPerProgram);
   Reader in(data, size);
   while (!in.empty()) {
-    const int op = in.Byte() % 10;
+    const int op = in.Byte() % 12;
     Ball& b = (in.Byte() & 1) ? ball2 : ball;
     Ball& other = &b == &ball ? ball2 : ball;
     switch (op) {
@@ -159,20 +141,19 @@ int RunProgram(const uint8_t* data, size_t size) {
         b.update(&other);
         break;
       case 5:
-        Idle();
+        tick_budget::idle();
         break;
       case 6: {
         const int x0 = Pixel(in), y0 = Pixel(in);
         const int x1 = Pixel(in), y1 = Pixel(in);
-        mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x0, y0);
-        Release(x1, y1);
+        Drag(x0, y0, x1, y1);
         break;
       }
       case 7: {
         const int n = in.Byte(), every = in.Byte() % 8 + 1;
         for (int i = 0; i < n; ++i) {
           if (i % every == 0) fake_glut::advance(1);
-          Idle();
+          tick_budget::idle();
         }
         break;
       }
@@ -181,21 +162,29 @@ int RunProgram(const uint8_t* data, size_t size) {
         Click(x, y);
         break;
       }
-      default: {
+      case 9: {
         const int x0 = Pixel(in), y0 = Pixel(in);
         const int x1 = Pixel(in), y1 = Pixel(in);
         const std::uint32_t span = in.U16() % 4096u, seed = in.Byte();
         const bool second_drag = in.Byte() & 1;
-        mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x0, y0);
-        Release(x1, y1);
+        Drag(x0, y0, x1, y1);
         Pass(span, seed);
         if (second_drag) {
           const int x2 = Pixel(in), y2 = Pixel(in);
-          mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x1, y1);
-          Release(x2, y2);
+          Drag(x1, y1, x2, y2);
         } else {
           Click(x1, y1);
         }
+        break;
+      }
+      case 10: {
+        const int x = Pixel(in), y = Pixel(in);
+        tick_budget::mousemotion(x, y);
+        break;
+      }
+      default: {
+        const unsigned char key = in.Byte();
+        tick_budget::keyboard(key == 'q' ? 'Q' : key, 0, 0);
       }
     }
     ExpectFinite(ball);
