@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The test command. Installs what is missing, then runs the three test
 # presets (test: unit tests, soak, data checks, end-to-end tests under Xvfb;
-# asan: unit tests and soak under AddressSanitizer and UBSan; fuzz: a
-# bounded libFuzzer run), then the browser build with its trace checks and
-# browser tests in headless Chromium and in Firefox on an Xvfb
+# asan: unit tests and soak under AddressSanitizer and UBSan; fuzz: both
+# libFuzzer targets for a fixed time), then the browser build with its trace
+# checks and browser tests in headless Chromium and in Firefox on an Xvfb
 # (scripts/web.sh --test), then the package check (scripts/package_check.sh).
 #
 # Prints one line per stage and a summary line; each stage's whole output is
