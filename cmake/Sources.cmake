@@ -11,8 +11,8 @@
 set(TUMBRIX_MAIN_SOURCE src/main.cpp)
 # The rest of the game, the same on the desktop and in a browser.
 set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/command_line.cpp
-                     src/frame_pacing.cpp src/record.cpp src/session.cpp
-                     src/view.cpp)
+                     src/frame_pacing.cpp src/quote.cpp src/record.cpp
+                     src/session.cpp src/view.cpp)
 # The window-system glue: GLX and Xlib on the desktop, none in a browser.
 set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp src/record_file.cpp)
 set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp src/web_page.cpp)

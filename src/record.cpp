@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "game.h"
+#include "quote.h"
 
 namespace {
 
@@ -262,10 +264,9 @@ struct Fields {
     return i < count && static_cast<std::size_t>(end[i] - begin[i]) == n &&
            std::memcmp(begin[i], word, n) == 0;
   }
+  // The field as a message quotes it: escaped, at most 40 bytes.
   std::string text(int i) const {
-    std::string s(begin[i], end[i]);
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
+    return quote(begin[i], static_cast<std::size_t>(end[i] - begin[i]), 40);
   }
 };
 
@@ -288,13 +289,26 @@ class Parser {
 
   bool parse(const std::string& text) {
     out_ = Record();
+    if (text.size() > kRecordSizeLimit) {
+      record_size_fault(text.size(), error_);
+      return false;
+    }
     const char* p = text.data();
     const char* stop = p + text.size();
     line_ = 1;
+    // A byte-order mark, which some editors put first, is no part of it.
+    if (text.compare(0, 3, "\xef\xbb\xbf") == 0) p += 3;
     if (p == stop) return fail("empty: not a record");
+    // One input a line at most: the inputs' room taken at once.
+    out_.inputs.reserve(static_cast<std::size_t>(
+        std::count(p, stop, '\n')));
     for (; p != stop; ++line_) {
       const char* eol =
           static_cast<const char*>(std::memchr(p, '\n', stop - p));
+      const char* line_end = eol != nullptr ? eol : stop;
+      if (static_cast<std::size_t>(line_end - p) > kRecordLineLimit)
+        return fail("longer than any record line (more than " +
+                    std::to_string(kRecordLineLimit) + " bytes)");
       if (eol == nullptr) {
         // The first line of something else is not a record either.
         if (line_ == 1 && !Fields(p, stop).is(0, "tumbrix-record"))
@@ -685,9 +699,16 @@ bool parse_record(const std::string& text, Record& out, RecordError& error) {
   return Parser(out, error).parse(text);
 }
 
+void record_size_fault(std::uint64_t size, RecordError& error) {
+  error.line = 0;
+  error.what = "larger than any record (" + std::to_string(size) +
+               " bytes, at most " + std::to_string(kRecordSizeLimit) + ")";
+}
+
 std::string record_message(const std::string& file, const RecordError& e) {
-  return "tumbrix: " + file + ": line " + std::to_string(e.line) + ": " +
-         e.what;
+  std::string text = "tumbrix: " + quote(file) + ": ";
+  if (e.line > 0) text += "line " + std::to_string(e.line) + ": ";
+  return text + e.what;
 }
 
 std::string encode_shot(const Shot& shot) {
@@ -755,8 +776,8 @@ bool decode_shot(const std::string& link, Shot& out, std::string& error) {
   for (std::size_t i = 1; i < link.size(); ++i) {
     const int v = base64_value(link[i]);
     if (v < 0) {
-      error =
-          std::string("a character that no shot link holds: '") + link[i] + "'";
+      error = std::string("a character that no shot link holds: '") +
+              quote(&link[i], 1) + "'";
       return false;
     }
     group = group << 6 | static_cast<std::uint32_t>(v);

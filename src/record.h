@@ -54,6 +54,17 @@ constexpr float kRecordPixelLimit = 16777216.0f;
 /// The largest magnitude of a velocity component a table may hold, in table
 /// units per millisecond: above any drag within kRecordPixelLimit.
 constexpr float kRecordSpeedLimit = 262144.0f;
+/// The most bytes a record may hold, 256 MiB: ten hours of dragging at the
+/// 125 motion events a second of a common mouse are 4.5 million motion lines
+/// of 24 bytes (`36000000 motion 412 318`), 108 MB, and 198 MB where a
+/// window of another size makes every position a hexadecimal float (44
+/// bytes a line). A longer text is refused before it is read.
+constexpr std::size_t kRecordSizeLimit = std::size_t{1} << 28;
+/// The most bytes a line of a record may hold before its newline: the
+/// longest this game writes is 186 (an object ball's line with every float
+/// of 16 characters and both stamps of 11), and a line edited by hand keeps
+/// room for more spaces. A longer line is refused before the rest is read.
+constexpr std::size_t kRecordLineLimit = 256;
 
 /// One ball's motion state as a record holds it: the clock stamps count
 /// from the origin, so that the same table stands at any clock reading.
@@ -155,7 +166,13 @@ struct RecordError {
 /// without its newline).
 bool parse_record(const std::string& text, Record& out, RecordError& error);
 
-/// Returns "tumbrix: FILE: line N: what is wrong", without a newline.
+/// Fills in error for a text of size bytes, more than kRecordSizeLimit:
+/// line 0 (no line is at fault), "larger than any record (SIZE bytes, at
+/// most 268435456)".
+void record_size_fault(std::uint64_t size, RecordError& error);
+
+/// Returns "tumbrix: FILE: line N: what is wrong" (for line 0 "tumbrix:
+/// FILE: what is wrong"), without a newline, FILE quoted (quote.h).
 std::string record_message(const std::string& file, const RecordError& error);
 
 /// Writes f as an exact hexadecimal float, as the record holds it, with a

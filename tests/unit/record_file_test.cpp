@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: MIT
+// The desktop's record files: a player's file replaced only by a complete
+// record, devices written in place, writes that fail said, records read
+// whole at any size up to the bound and refused at once beyond it.
+
+#include "record_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fake_glut.h"
+#include "record.h"
+#include "session.h"
+#include "world_test.h"
+
+namespace {
+
+// A folder of the test's own under TMPDIR, removed with what it holds.
+class Folder {
+ public:
+  Folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    path_ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+            "/record-file-XXXXXX";
+    if (mkdtemp(&path_[0]) == nullptr) ADD_FAILURE() << "no folder";
+  }
+  ~Folder() {
+    for (const std::string& name : Names())
+      unlink((path_ + "/" + name).c_str());
+    rmdir(path_.c_str());
+  }
+  std::string operator/(const std::string& name) const {
+    return path_ + "/" + name;
+  }
+  // The names it holds, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path_.c_str())) {
+      while (const dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+          names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string Read(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+bool WriteLine(RecordFileOut& out, const std::string& line) {
+  return write_fully(out.fd, line.data(), line.size());
+}
+
+// A write that loops instead of failing ends the test process at once.
+class Deadline {
+ public:
+  Deadline() { alarm(20); }
+  ~Deadline() { alarm(0); }
+};
+
+TEST(RecordFile, ReplacesTheFileOnlyWithTheCompleteRecord) {
+  Folder dir;
+  const std::string file = dir / "keep.rec";
+  Write(file, "the player's own\n");
+  chmod(file.c_str(), 0640);
+  RecordFileOut out;
+  std::string message;
+  ASSERT_TRUE(begin_record_file(file.c_str(), out, message)) << message;
+  EXPECT_FALSE(out.in_place);
+  EXPECT_EQ(out.partial.compare(0, file.size() + 1, file + "."), 0)
+      << out.partial << ": beside the file, named after it";
+  EXPECT_EQ(Read(file), "the player's own\n") << "untouched while recording";
+  EXPECT_EQ(Read(out.partial), "tumbrix-record 1\n");
+  ASSERT_TRUE(WriteLine(out, "cue ...\n"));
+  EXPECT_EQ(Read(file), "the player's own\n");
+  ASSERT_TRUE(end_record_file(out));
+  EXPECT_EQ(Read(file), "tumbrix-record 1\ncue ...\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its mode";
+  EXPECT_TRUE(end_record_file(out)) << "once done, nothing more";
+  EXPECT_EQ(Read(file), "tumbrix-record 1\ncue ...\n");
+}
+
+TEST(RecordFile, ARecordNeverStartedOrNotWrittenLeavesTheFileAsItWas) {
+  Folder dir;
+  const std::string file = dir / "keep.rec";
+  Write(file, "the player's own\n");
+  RecordFileOut out;
+  std::string message;
+  ASSERT_TRUE(begin_record_file(file.c_str(), out, message)) << message;
+  drop_record_file(out);
+  EXPECT_EQ(Read(file), "the player's own\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
+
+  ASSERT_TRUE(begin_record_file(file.c_str(), out, message)) << message;
+  out.failed = true;  // as after a write that failed
+  errno = 0;
+  EXPECT_FALSE(end_record_file(out));
+  EXPECT_EQ(Read(file), "the player's own\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
+
+  // A new file appears only once complete.
+  const std::string fresh = dir / "new.rec";
+  ASSERT_TRUE(begin_record_file(fresh.c_str(), out, message)) << message;
+  EXPECT_NE(access(fresh.c_str(), F_OK), 0);
+  ASSERT_TRUE(end_record_file(out));
+  EXPECT_EQ(Read(fresh), "tumbrix-record 1\n");
+}
+
+TEST(RecordFile, ALinkedFileIsReplacedAndTheLinkKept) {
+  Folder dir;
+  Write(dir / "real.rec", "old\n");
+  ASSERT_EQ(symlink("real.rec", (dir / "link.rec").c_str()), 0);
+  RecordFileOut out;
+  std::string message;
+  ASSERT_TRUE(begin_record_file((dir / "link.rec").c_str(), out, message));
+  ASSERT_TRUE(end_record_file(out));
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "link.rec").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Read(dir / "real.rec"), "tumbrix-record 1\n");
+}
+
+TEST(RecordFile, ADeviceIsWrittenInPlaceAndNeverReplaced) {
+  RecordFileOut out;
+  std::string message;
+  ASSERT_TRUE(begin_record_file("/dev/null", out, message)) << message;
+  EXPECT_TRUE(out.in_place);
+  EXPECT_TRUE(out.partial.empty());
+  EXPECT_TRUE(WriteLine(out, "end 0 0000000000000000\n"));
+  EXPECT_TRUE(end_record_file(out));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still a device";
+
+  // A named pipe with nobody reading is refused, not waited for.
+  Folder dir;
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(begin_record_file(pipe.c_str(), out, message));
+  EXPECT_EQ(message, "tumbrix: " + pipe +
+                         ": cannot write it: No such device or address");
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(begin_record_file(pipe.c_str(), out, message)) << message;
+  EXPECT_TRUE(out.in_place);
+  char got[64] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 17);
+  EXPECT_STREQ(got, "tumbrix-record 1\n");
+  EXPECT_TRUE(end_record_file(out));
+  close(reader);
+  ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(RecordFile, WhatCannotTakeARecordIsRefusedWithOneLine) {
+  Folder dir;
+  Write(dir / "keep.rec", "mine\n");
+  struct Case {
+    std::string path, message;
+  };
+  const Case cases[] = {
+      {"/dev/full",
+       "tumbrix: /dev/full: cannot write it: No space left on device"},
+      {dir / "none/x.rec", "tumbrix: " + (dir / "none/x.rec") +
+                               ": cannot write it: No such file or directory"},
+      {dir / "",
+       "tumbrix: " + (dir / "") + ": cannot write it: Is a directory"},
+      {dir / "keep.rec/x", "tumbrix: " + (dir / "keep.rec/x") +
+                               ": cannot write it: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    RecordFileOut out;
+    std::string message;
+    EXPECT_FALSE(begin_record_file(c.path.c_str(), out, message)) << c.path;
+    EXPECT_EQ(message, c.message);
+    EXPECT_LT(out.fd, 0);
+  }
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
+  EXPECT_EQ(Read(dir / "keep.rec"), "mine\n");
+}
+
+TEST(RecordFile, AWriteThatCannotGoOnFailsAtOnce) {
+  const Deadline deadline;
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  errno = 0;
+  EXPECT_FALSE(write_fully(full, "0 motion 1 2\n", 13));
+  EXPECT_EQ(errno, ENOSPC);
+  close(full);
+
+  // A file that may not grow: the bytes that fit go, then the write fails.
+  Folder dir;
+  const std::string file = dir / "small";
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  struct rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit small = was;
+  small.rlim_cur = 100;
+  void (*before)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string text(150, 'x');
+  errno = 0;
+  const bool wrote = write_fully(fd, text.data(), text.size());
+  const int error = errno;
+  setrlimit(RLIMIT_FSIZE, &was);
+  signal(SIGXFSZ, before);
+  close(fd);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(Read(file), std::string(100, 'x'));
+
+  // Through a pipe, in pieces larger than it holds, every byte arrives.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string big(1 << 20, 'y');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ends[0]);
+    _exit(write_fully(ends[1], big.data(), big.size()) ? 0 : 1);
+  }
+  close(ends[1]);
+  std::string got;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+    got.append(buffer, static_cast<std::size_t>(n));
+  close(ends[0]);
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(got.size(), big.size());
+}
+
+// A record of exactly size bytes that parses: the opening table, input
+// lines padded with spaces, and an end.
+std::string RecordOfSize(std::size_t size) {
+  const std::string head =
+      "tumbrix-record 1\n"
+      "cue at -0x1.9p+5 -0x1.9p+5 good -0x1.9p+5 -0x1.9p+5 v 0x0p+0 0x0p+0 a "
+      "0x0p+0 0x0p+0 stamps 0 0\n"
+      "object at 0x0p+0 0x0p+0 good 0x0p+0 0x0p+0 v 0x0p+0 0x0p+0 a 0x0p+0 "
+      "0x0p+0 stamps 0 0\n";
+  const std::string end = "end 0 0e57f6102876fd85\n";
+  const std::string input = "0 motion 1 2";  // 13 bytes with its newline
+  std::string text = head;
+  std::size_t left = size - head.size() - end.size();
+  while (left > 0) {
+    // Lines of 13 to 201 bytes; one of 13 keeps the last one long enough.
+    std::size_t line = left <= 201 ? left : left - 13 >= 201 ? 200 : 13;
+    text += input + std::string(line - 13, ' ') + "\n";
+    left -= line;
+  }
+  return text + end;
+}
+
+// Reads the record at path; its message, or "plays" once parsed.
+std::string Verdict(const std::string& path, Record& record) {
+  std::string message;
+  return read_record_file(path.c_str(), record, message) ? "plays" : message;
+}
+
+TEST(RecordFileRead, ReadsARecordWholeAtEverySizeAroundItsBuffers) {
+  Folder dir;
+  const std::string file = dir / "r.rec";
+  for (std::size_t size : {300u, 4095u, 4096u, 4097u, 65535u, 65536u, 65537u,
+                           131071u, 131072u, 131073u, 200000u}) {
+    SCOPED_TRACE(size);
+    const std::string text = RecordOfSize(size);
+    ASSERT_EQ(text.size(), size);
+    Write(file, text);
+    Record record;
+    ASSERT_EQ(Verdict(file, record), "plays");
+    EXPECT_EQ(record.inputs.size(), static_cast<std::size_t>(std::count(
+                                        text.begin(), text.end(), '\n')) -
+                                        4);
+    // The same through a pipe, which gives it in pieces.
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = open(pipe.c_str(), O_WRONLY);
+      _exit(fd >= 0 && write_fully(fd, text.data(), text.size()) ? 0 : 1);
+    }
+    Record piped;
+    EXPECT_EQ(Verdict(pipe, piped), "plays");
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(piped.inputs.size(), record.inputs.size());
+    unlink(pipe.c_str());
+  }
+}
+
+TEST(RecordFileRead, RefusesWhatNoRecordHoldsAtOnce) {
+  const Deadline deadline;
+  Folder dir;
+  const std::string huge = dir / "huge.rec", bound = dir / "bound.rec";
+  for (const auto& f : {std::make_pair(huge, kRecordSizeLimit + 1),
+                        std::make_pair(bound, kRecordSizeLimit)}) {
+    const int fd = open(f.first.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(f.second)), 0);  // sparse
+    close(fd);
+  }
+  struct Case {
+    std::string path, verdict;
+  };
+  const Case cases[] = {
+      // Refused by its size alone, unread.
+      {huge, "tumbrix: " + huge +
+                 ": larger than any record (268435457 bytes, at most "
+                 "268435456)"},
+      // Read until its first line is too long.
+      {bound, "tumbrix: " + bound +
+                  ": line 1: longer than any record line (more than 256 "
+                  "bytes)"},
+      {"/dev/zero",
+       "tumbrix: /dev/zero: line 1: longer than any record line (more than "
+       "256 bytes)"},
+      {"/dev/null", "tumbrix: /dev/null: line 1: empty: not a record"},
+      {dir / "none.rec", "tumbrix: " + (dir / "none.rec") +
+                             ": cannot read it: No such file or directory"},
+      {dir / "", "tumbrix: " + (dir / "") + ": cannot read it: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    Record record;
+    EXPECT_EQ(Verdict(c.path, record), c.verdict);
+  }
+}
+
+TEST(RecordFileRead, TheMismatchLineNamesBothEndsWhole) {
+  EXPECT_EQ(replay_mismatch("game.rec", 123456, 0x0123456789abcdefull,
+                            0xfedcba9876543210ull),
+            "tumbrix: game.rec: the replay does not end as recorded: 'end "
+            "123456 fedcba9876543210', recorded 'end 123456 0123456789abcdef'");
+  EXPECT_EQ(replay_mismatch("a\nb\x1b.rec", 0, 1, 2),
+            "tumbrix: a\\x0ab\\x1b.rec: the replay does not end as recorded: "
+            "'end 0 0000000000000002', recorded 'end 0 0000000000000001'");
+}
+
+class EdgeCaseRecords : public WorldTest {};
+
+bool edge_ended = false, edge_matched = false;
+void EdgeEnded(bool matches, std::uint64_t) {
+  edge_ended = true;
+  edge_matched = matches;
+}
+
+// The edge-case records of tests/records/edge, each with the verdict every
+// reader of records gives (the page's checks read the same table).
+TEST_F(EdgeCaseRecords, EachHasTheVerdictItsTableGives) {
+  const std::string folder = TUMBRIX_TEST_RECORDS "/edge/";
+  const std::string table = Read(folder + "verdicts.txt");
+  ASSERT_FALSE(table.empty()) << folder;
+
+  for (std::size_t at = 0; at < table.size();) {
+    const std::size_t eol = table.find('\n', at);
+    const std::string line = table.substr(at, eol - at);
+    at = eol == std::string::npos ? table.size() : eol + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t colon = line.find(": ");
+    const std::string name = line.substr(0, colon);
+    const std::string want = line.substr(colon + 2);
+    SCOPED_TRACE(name);
+
+    Record record;
+    const std::string got = Verdict(folder + name, record);
+    EXPECT_EQ(got, want == "plays" ? want
+                                   : "tumbrix: " + folder + name + ": " + want);
+    if (got != "plays") continue;
+    reset_world();
+    fake_glut::set_time(1000);
+    edge_ended = false;
+    start_replay(record, fake_glut::time(), EdgeEnded);
+    for (int round = 0; round < 100 && !edge_ended; ++round) {
+      fake_glut::advance(1);
+      fake_glut::run_due_timers();
+      if (fake_glut::callbacks().idle != nullptr) fake_glut::callbacks().idle();
+    }
+    EXPECT_TRUE(edge_ended && edge_matched) << "it replays as recorded";
+  }
+}
+
+}  // namespace
