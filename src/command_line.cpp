@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "quote.h"
+
 namespace {
 
 const char kSynopsis[] =
@@ -30,20 +32,10 @@ const char kUsage[] =
     "  --version         print the version and exit\n"
     "The manual: man 6 tumbrix\n";
 
-// Prints text between single quotes, control bytes, the backslash and the
-// quote escaped, so that a line shows what was given and nothing more.
+// Prints an argument between single quotes as a message shows text from
+// outside (quote.h), at most 200 bytes of it.
 void print_quoted(const char* text, std::FILE* out) {
-  std::fputc('\'', out);
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-       *c != 0; ++c) {
-    if (*c == '\\' || *c == '\'')
-      std::fprintf(out, "\\%c", *c);
-    else if (*c < 0x20 || *c == 0x7f)
-      std::fprintf(out, "\\x%02x", *c);
-    else
-      std::fputc(*c, out);
-  }
-  std::fputc('\'', out);
+  std::fprintf(out, "'%s'", quote(text, std::strlen(text), 200).c_str());
 }
 
 bool is(const char* arg, const char* name) {

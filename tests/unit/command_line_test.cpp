@@ -154,7 +154,7 @@ TEST(CommandLine, GlutsOwnOptionsStayAndGeometryIsTakenOut) {
 TEST(CommandLine, AnythingButGlutsOwnOptionsIsRefusedByName) {
   struct Case {
     std::vector<std::string> args;
-    const char* line;
+    std::string line;
     bool synopsis;  // the usage's first line follows
   };
   const Case cases[] = {
@@ -165,8 +165,8 @@ TEST(CommandLine, AnythingButGlutsOwnOptionsIsRefusedByName) {
       {{"-geom", "9x9"}, "tumbrix: unknown option '-geom'\n", true},
       {{"--"}, "tumbrix: unknown option '--'\n", true},
       {{""}, "tumbrix: unexpected argument ''\n", true},
-      {{"a\x1b[2Jb'\\"},
-       "tumbrix: unexpected argument 'a\\x1b[2Jb\\'\\\\'\n",
+      {{"a\x1b[2Jb\\\xc2\x9b"},
+       "tumbrix: unexpected argument 'a\\x1b[2Jb\\\\\\xc2\\x9b'\n",
        true},
       {{"-display"}, "tumbrix: -display needs a DISPLAY\n", true},
       {{"-display", ""}, "tumbrix: -display needs a DISPLAY\n", true},
@@ -182,6 +182,9 @@ TEST(CommandLine, AnythingButGlutsOwnOptionsIsRefusedByName) {
        "tumbrix: -geometry '0x0' gives the window no size: its width and "
        "height are at least 1\n",
        false},
+      {{std::string(300, 'a')},
+       "tumbrix: unexpected argument '" + std::string(197, 'a') + "...'\n",
+       true},
       // Judged before anything after it.
       {{"-geometry", "40000x1", "foo"},
        "tumbrix: -geometry '40000x1' asks for more than 32767 pixels\n",
@@ -196,7 +199,7 @@ TEST(CommandLine, AnythingButGlutsOwnOptionsIsRefusedByName) {
         },
         c.args);
     EXPECT_EQ(a.status, 2);
-    EXPECT_EQ(a.printed, std::string(c.line) + (c.synopsis ? kSynopsis : ""));
+    EXPECT_EQ(a.printed, c.line + (c.synopsis ? kSynopsis : ""));
   }
 }
 
