@@ -122,8 +122,10 @@ bool end_record_file(RecordFileOut& out) {
   int error = errno;
   close(out.fd);
   out.fd = -1;
-  if (!out.failed && rename(out.partial.c_str(), out.target.c_str()) == 0)
+  if (!out.failed && rename(out.partial.c_str(), out.target.c_str()) == 0) {
+    out.partial.clear();
     return true;
+  }
   if (!out.failed) error = errno;
   out.failed = true;
   unlink(out.partial.c_str());
@@ -246,23 +248,32 @@ void on_signal(int sig) {
   end_on_signal(sig);
 }
 
-// At exit: the record completed and put in place, or, for a game that never
-// started, taken away; a record that could not be written ends the program
-// with status 1, whatever it was ending with.
 void at_exit() {
-  if (!recording_started) {
-    drop_record_file(record_out);
-    return;
-  }
-  finish_recording();
-  const bool failed_before = record_out.failed;
-  if (end_record_file(record_out) && !failed_before) return;
-  if (!failed_before)
-    std::fprintf(stderr, "%s\n",
-                 failure(file_name, "cannot write the record", errno).c_str());
+  if (complete_record_file() == 0) return;
   std::fflush(nullptr);
   _exit(1);
 }
+
+}  // namespace
+
+int complete_record_file() {
+  if (!recording_started) {
+    drop_record_file(record_out);
+    return 0;
+  }
+  // A signal from here on waits for the program's end (finish_recording).
+  finish_recording();
+  const bool failed_before = record_out.failed;
+  const bool done = end_record_file(record_out);
+  recording_started = 0;
+  if (done && !failed_before) return 0;
+  if (!failed_before)
+    std::fprintf(stderr, "%s\n",
+                 failure(file_name, "cannot write the record", errno).c_str());
+  return 1;
+}
+
+namespace {
 
 void replay_ended(bool matches, std::uint64_t got) {
   if (matches) std::exit(0);
@@ -278,12 +289,16 @@ void replay_ended(bool matches, std::uint64_t got) {
 int open_record_file(const SessionOptions& options) {
   if (options.record != nullptr) {
     file_name = options.record;
+    recording_started = 0;
+    header_skipped = false;
     std::string message;
     if (!begin_record_file(file_name, record_out, message)) {
       std::fprintf(stderr, "%s\n", message.c_str());
       return 2;
     }
-    std::atexit(at_exit);
+    static bool at_exit_set = false;
+    if (!at_exit_set) std::atexit(at_exit);
+    at_exit_set = true;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_signal;

@@ -40,6 +40,13 @@ int open_record_file(const SessionOptions& options);
 /// one line and exits with status 1. Without either, does nothing.
 void start_record_file();
 
+/// What the game does at exit with the record it makes: completes it (its
+/// end line written, the file put in place) and returns 0; or, when a write
+/// failed, leaves FILE as it was and returns 1, the status to end with,
+/// having said so in one line unless that was said when it failed. A record
+/// readied but never started is taken away (0). Once done, does nothing (0).
+int complete_record_file();
+
 // ---- The parts, each on its own -------------------------------------------
 
 /// A record on its way to a file.

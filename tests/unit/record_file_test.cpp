@@ -5,6 +5,7 @@
 
 #include "record_file.h"
 
+#include <GL/glut.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -419,6 +421,109 @@ TEST_F(EdgeCaseRecords, EachHasTheVerdictItsTableGives) {
     }
     EXPECT_TRUE(edge_ended && edge_matched) << "it replays as recorded";
   }
+}
+
+// The descriptor this process holds open on a file whose path begins with
+// prefix, or -1.
+int FdOpenOn(const std::string& prefix) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    char link[PATH_MAX];
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(proc.c_str(), link, sizeof link - 1);
+    if (n > 0 && std::string(link, static_cast<std::size_t>(n))
+                         .compare(0, prefix.size(), prefix) == 0)
+      return fd;
+  }
+  return -1;
+}
+
+// The game's own record file, as main drives it: readied before the
+// display, started before the main loop, completed at exit.
+class GameRecordFile : public WorldTest {
+ protected:
+  // Readies the record of a game for game.rec, which holds the player's
+  // own text.
+  void Open() {
+    Write(file, kOwn);
+    options.record = file.c_str();
+    ASSERT_EQ(open_record_file(options), -1);
+  }
+  void Play() {
+    const auto& cb = fake_glut::callbacks();
+    fake_glut::advance(40);
+    cb.mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 125, 375);
+    fake_glut::advance(30);
+    cb.motion(90, 380);
+    fake_glut::advance(30);
+    cb.mouse(GLUT_LEFT_BUTTON, GLUT_UP, 60, 380);
+    for (int i = 0; i < 50 && cb.idle != nullptr; ++i) {
+      fake_glut::advance(7);
+      cb.idle();
+    }
+  }
+  Folder dir;
+  const std::string file = dir / "game.rec";
+  const std::string kOwn = "the player's own\n";
+  SessionOptions options;
+};
+
+TEST_F(GameRecordFile, IsCompletedInPlaceOfTheFileAtExitSayingNothing) {
+  testing::internal::CaptureStderr();
+  Open();
+  fake_glut::set_time(500);
+  start_record_file();
+  Play();
+  EXPECT_EQ(Read(file), kOwn) << "untouched while it plays";
+  EXPECT_EQ(complete_record_file(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string text = Read(file);
+  Record record;
+  RecordError error;
+  EXPECT_TRUE(parse_record(text, record, error))
+      << error.line << ": " << error.what << "\n"
+      << text;
+  EXPECT_EQ(record.inputs.size(), 3u) << text;
+  EXPECT_EQ(text.compare(0, 17, "tumbrix-record 1\n"), 0) << text;
+  EXPECT_EQ(text.find("tumbrix-record", 1), std::string::npos)
+      << "one first line: " << text;
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"game.rec"});
+  EXPECT_EQ(complete_record_file(), 0) << "once done, nothing more";
+  EXPECT_EQ(Read(file), text);
+}
+
+TEST_F(GameRecordFile, AWriteThatFailsIsSaidOnceAndEndsWithStatusOne) {
+  Open();
+  // The disk fills up under the record: its file is /dev/full from now on.
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(file.c_str(), real), nullptr);
+  const int fd = FdOpenOn(std::string(real) + ".");
+  ASSERT_GE(fd, 0);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_EQ(dup2(full, fd), fd);
+  close(full);
+  testing::internal::CaptureStderr();
+  fake_glut::set_time(500);
+  start_record_file();
+  const std::string at_once = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  Play();
+  const int status = complete_record_file();
+  const std::string later = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(at_once,
+            "tumbrix: " + file +
+                ": cannot write the record: No space left on device\n");
+  EXPECT_EQ(later, "") << "said once";
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(Read(file), kOwn);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"game.rec"});
+}
+
+TEST_F(GameRecordFile, ReadiedButNeverStartedLeavesNothing) {
+  Open();
+  EXPECT_EQ(dir.Names().size(), 2u) << "the record readied beside the file";
+  EXPECT_EQ(complete_record_file(), 0);
+  EXPECT_EQ(Read(file), kOwn);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"game.rec"});
 }
 
 }  // namespace
