@@ -72,7 +72,9 @@ for await (const {type, data} of events) {
     }
   } else if (type === 'test:stderr') {
     process.stderr.write(data.message);
-  } else if (type === 'test:pass' && data.nesting === 0) {
+  } else if (type === 'test:pass' && data.nesting === 0 &&
+             data.name !== data.file) {
+    // (A file with no check to run passes as itself.)
     if (data.skip) {
       left++;
       console.log(`--   ${data.name}: ${data.skip}`);
