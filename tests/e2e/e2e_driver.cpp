@@ -19,10 +19,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -911,6 +914,11 @@ std::string LaterFrom(const std::string& text, size_t n) {
   return out;
 }
 
+// The folder path is in.
+std::string Dir(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
 bool WriteText(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
@@ -925,26 +933,117 @@ std::string LastDiscs(const std::string& frame_path) {
   return at == std::string::npos ? "" : text.substr(at + 1);
 }
 
-// Ends a record with the way out given and checks that it is complete: its
-// last line is the end line.
+// What a player's file holds before a game is recorded into it.
+const char kPlayersOwn[] =
+    "the player's own, kept until a record replaces it\n";
+
+// The names in the folder dir, "." and ".." left out, sorted.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Ends a record into rec, a file the player had, with the way out given and
+// checks that rec held what it did until then and is complete after: its
+// last line the end line, and nothing left beside it.
 bool CompleteAfter(const char* how, const std::function<void(Game&)>& end,
                    const std::string& rec) {
+  WriteText(rec, kPlayersOwn);
+  const std::vector<std::string> before = Names(Dir(rec));
   game_args = {"--record", rec};
   Game g;
   if (!Start(g, how)) return false;
   PressAndDrag(kCentre, kCentre, kCentre - 60, kCentre + 40);
   Button(false);
   Sleep(300);  // the balls still move
+  const bool kept = ReadText(rec) == kPlayersOwn;
   end(g);
   const bool gone = WaitExit(g, 20) != -2 && !Alive(g);
   Kill(g);
-  const std::vector<std::string> lines = Lines(ReadText(rec));
+  const std::string text = ReadText(rec);
+  const std::vector<std::string> lines = Lines(text);
   const bool complete = gone && lines.size() >= 6 &&
                         lines.back().compare(0, 4, "end ") == 0 &&
-                        ReadText(rec).back() == '\n';
-  Check(complete, std::string("a record ended by ") + how +
-                      " is complete: its last line is the end");
-  return complete;
+                        text.back() == '\n' && Names(Dir(rec)) == before;
+  Check(kept && complete,
+        std::string("a record ended by ") + how +
+            " leaves the player's file as it was while it plays, then puts "
+            "the complete record in its place, nothing beside it");
+  return kept && complete;
+}
+
+// A game killed outright leaves the player's file as it was, and its
+// unfinished record beside it (rec.XXXXXX), the table and the inputs so far.
+void KilledOutright(const std::string& rec) {
+  WriteText(rec, kPlayersOwn);
+  const std::string dir = Dir(rec), name = rec.substr(dir.size() + 1);
+  game_args = {"--record", rec};
+  Game g;
+  if (!Start(g, "SIGKILL")) return;
+  PressAndDrag(kCentre, kCentre, kCentre - 60, kCentre + 40);
+  Button(false);
+  Sleep(300);
+  Kill(g);
+  std::string partial;
+  for (const std::string& n : Names(dir))
+    if (n.size() == name.size() + 7 &&
+        n.compare(0, name.size() + 1, name + ".") == 0)
+      partial = dir + "/" + n;
+  const std::vector<std::string> lines = Lines(ReadText(partial));
+  Check(ReadText(rec) == kPlayersOwn && !partial.empty() && lines.size() >= 5 &&
+            lines[0] == "tumbrix-record 1" &&
+            lines[3].find(" press left ") != std::string::npos,
+        Fmt("a game killed outright leaves the player's file as it was and "
+            "the unfinished record beside it (%g lines)",
+            lines.size()));
+  if (!partial.empty()) std::remove(partial.c_str());
+}
+
+// A record whose writes fail once the game has started (the file may grow no
+// more) says so at once in one line, the game goes on, q ends it with status
+// 1, and the player's file is as it was.
+void WritesThatFail(const std::string& rec, const std::string& err) {
+  WriteText(rec, kPlayersOwn);
+  const std::vector<std::string> before = Names(Dir(rec));
+  game_args = {"--record", rec};
+  game_stderr = err;
+  // The first line and the table (about 220 bytes) fit, the drag does not.
+  struct rlimit was;
+  getrlimit(RLIMIT_FSIZE, &was);
+  struct rlimit small = was;
+  small.rlim_cur = 300;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Game g = Launch();
+  setrlimit(RLIMIT_FSIZE, &was);
+  game_stderr.clear();
+  if (!g.win) {
+    Kill(g);
+    return Check(false, "the game starts for a record that cannot grow");
+  }
+  PressAndDrag(kCentre, kCentre, kCentre - 60, kCentre + 40);
+  Button(false);
+  const std::string want =
+      "tumbrix: " + rec + ": cannot write the record: File too large\n";
+  const bool said = WaitFor([&] { return ReadText(err) == want; }, 20);
+  const bool alive = Alive(g);
+  Focus(g);
+  Key(XK_q, false);
+  const int status = WaitExit(g, 20);
+  Kill(g);
+  Check(said && alive && status == 1 && ReadText(err) == want &&
+            ReadText(rec) == kPlayersOwn && Names(Dir(rec)) == before,
+        Fmt("a record that cannot be written is said at once in one line, "
+            "the game goes on, q ends it with status %g (1), the player's "
+            "file as it was",
+            status) +
+            ": " + ReadText(err));
 }
 
 // Runs the replay of rec until it exits by itself; returns its status (-1
@@ -1068,6 +1167,11 @@ void RecordAndReplay(const char* lib) {
   game_env.clear();
   const std::string cut = d + "/cut.rec";
   const std::pair<const char*, std::function<void(Game&)>> ways[] = {
+      {"q",
+       [](Game& game) {
+         Focus(game);
+         Key(XK_q, false);
+       }},
       {"SIGTERM", [](Game& game) { kill(game.pid, SIGTERM); }},
       {"SIGINT", [](Game& game) { kill(game.pid, SIGINT); }},
       {"closing the window",
@@ -1095,6 +1199,8 @@ void RecordAndReplay(const char* lib) {
           std::string("the record ended by ") + way.first +
               ", the balls still moving, replays with status 0");
   }
+  KilledOutright(cut);
+  WritesThatFail(cut, err);
   game_args.clear();
   for (const std::string& f : {rec, late, played, replayed, err, cut})
     std::remove(f.c_str());
