@@ -9,10 +9,14 @@
 # named tumbrix_main instead (TUMBRIX_HOSTED_DEFINITIONS), and starts the
 # game from a main of its own, keeping its command line for itself.
 set(TUMBRIX_MAIN_SOURCE src/main.cpp)
+# The units that call no GL, GLUT or Xlib and read no global of the world:
+# what they need of it they take as values (src/table_rules.h), so they build
+# and are tested alone (tests/CMakeLists.txt's core_tests).
+set(TUMBRIX_CORE_SOURCES src/command_line.cpp src/frame_pacing.cpp
+                         src/number_text.cpp src/quote.cpp src/record.cpp
+                         src/shot_link.cpp src/view.cpp)
 # The rest of the game, the same on the desktop and in a browser.
-set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/command_line.cpp
-                     src/frame_pacing.cpp src/quote.cpp src/record.cpp
-                     src/session.cpp src/view.cpp)
+set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/session.cpp)
 # The window-system glue: GLX and Xlib on the desktop, none in a browser.
 set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp src/record_file.cpp)
 set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp src/web_page.cpp)

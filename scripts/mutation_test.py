@@ -55,8 +55,8 @@ def desktop_sources():
     """The game's desktop sources as cmake/Sources.cmake lists them, and
     every header under src/."""
     lists = cmake_lists(ROOT / "cmake" / "Sources.cmake")
-    cpp = [lists["TUMBRIX_MAIN_SOURCE"], lists["TUMBRIX_SOURCES"],
-           lists["TUMBRIX_DESKTOP_SOURCES"]]
+    cpp = [lists["TUMBRIX_MAIN_SOURCE"], lists["TUMBRIX_CORE_SOURCES"],
+           lists["TUMBRIX_SOURCES"], lists["TUMBRIX_DESKTOP_SOURCES"]]
     headers = sorted(p.relative_to(ROOT).as_posix()
                      for p in (ROOT / "src").glob("*.h"))
     return [f for group in cpp for f in group] + headers
@@ -263,14 +263,16 @@ class Game:
         """Returns None when the tests pass on the tree as it is, else what
         failed first; raises Unbuilt when it does not build."""
         build = tree / "build"
-        rc, out = run(["cmake", "--build", ".", "--target", "unit_tests",
-                       "soak", "--parallel", "3"], build, 600)
+        rc, out = run(["cmake", "--build", ".", "--target", "core_tests",
+                       "unit_tests", "soak", "--parallel", "3"], build, 600)
         if rc != 0:
             raise Unbuilt(out)
-        rc, out = run(["./unit_tests", "--gtest_brief=1"], build, 120)
-        if rc != 0 or "ran to the end, all passed" not in out:
-            failed = re.findall(r"\[  FAILED  \] (\S+)", out)
-            return "unit: " + (", ".join(sorted(set(failed))[:3]) or out[-200:])
+        for tests in ["./core_tests", "./unit_tests"]:
+            rc, out = run([tests, "--gtest_brief=1"], build, 120)
+            if rc != 0 or "ran to the end, all passed" not in out:
+                failed = re.findall(r"\[  FAILED  \] (\S+)", out)
+                return "unit: " + (", ".join(sorted(set(failed))[:3])
+                                   or out[-200:])
         rc, out = run(["./soak"], build, 300)
         if rc != 0 or "0 failed" not in out:
             return "soak"

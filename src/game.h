@@ -12,6 +12,7 @@
 #include "ball.h"
 #include "frame_pacing.h"
 #include "geom2.h"
+#include "table_rules.h"
 #include "view.h"
 
 /// The table: the box from (-100, -100) to (100, 100).
@@ -24,6 +25,9 @@ extern point2 cur_mouse;
 /// The white cue ball and the red object ball.
 extern Ball ball;
 extern Ball ball2;
+/// What a table the game can hold obeys: bb, the balls' radius and their
+/// deceleration, as a value for the units that judge tables.
+extern const TableRules table_rules;
 /// Shot speed, in table units per millisecond, per pixel of drag in the
 // table's pixel space.
 extern const double vel_f;

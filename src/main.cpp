@@ -44,9 +44,10 @@ point2 mouse_down;  // press position in table pixels; the origin: no drag
 point2 cur_mouse;   // latest pointer position of the drag, in table pixels
 Ball ball(point2(-50, -50), color(1, 1, 1));
 Ball ball2(point2(), color(1, 0, 0));
+const TableRules table_rules(bb, ball.radius(), static_cast<float>(-acc_f));
 int ticked_ms = 0;
 void (*tick_watch)(const TickEvents& what) = nullptr;
-TableView view(window_width, window_height);
+TableView view(window_width, window_height, window_width);
 // Until main knows the display's refresh, every frame is due at once.
 FramePacer frames(0);
 bool frame_timer_armed = false;
@@ -109,7 +110,7 @@ void display() {
 
 // The table's square in the resized window, where GL draws.
 void reshape(int width, int height) {
-  view = TableView(width, height);
+  view = TableView(width, height, window_width);
   glViewport(view.left(), view.bottom(), view.side(), view.side());
 }
 
@@ -337,7 +338,7 @@ int main(int argc, char** argv) {
   WindowGeometry geometry{window_width, window_height, 0, 0, false, false};
   const int judged = take_window_options(argc, argv, geometry);
   if (judged >= 0) return judged;
-  const int opened = open_record_file(session);
+  const int opened = open_record_file(session, table_rules);
   if (opened >= 0) return opened;
   glutInit(&argc, argv);
   // A place from the right or the bottom needs the screen's size, which

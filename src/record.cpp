@@ -7,147 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include "game.h"
+#include "number_text.h"
 #include "quote.h"
 
 namespace {
 
 // ---- Numbers ---------------------------------------------------------------
-
-std::uint32_t bits_of(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
-
-bool is_hex_digit(char c, unsigned& value) {
-  if (c >= '0' && c <= '9') {
-    value = static_cast<unsigned>(c - '0');
-    return true;
-  }
-  if (c >= 'a' && c <= 'f') {
-    value = static_cast<unsigned>(c - 'a' + 10);
-    return true;
-  }
-  if (c >= 'A' && c <= 'F') {
-    value = static_cast<unsigned>(c - 'A' + 10);
-    return true;
-  }
-  return false;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads [p, end) as a decimal number of at most limit, no sign.
-bool parse_unsigned(const char* p, const char* end, std::uint64_t limit,
-                    std::uint64_t& out) {
-  if (p == end) return false;
-  std::uint64_t v = 0;
-  for (; p != end; ++p) {
-    if (!is_digit(*p)) return false;
-    v = v * 10 + static_cast<std::uint64_t>(*p - '0');
-    if (v > limit) return false;
-  }
-  out = v;
-  return true;
-}
-
-bool parse_u32(const char* p, const char* end, std::uint32_t& out) {
-  std::uint64_t v;
-  if (!parse_unsigned(p, end, 0xffffffffu, v)) return false;
-  out = static_cast<std::uint32_t>(v);
-  return true;
-}
-
-bool parse_i32(const char* p, const char* end, std::int32_t& out) {
-  const bool negative = p != end && *p == '-';
-  std::uint64_t v;
-  if (!parse_unsigned(p + (negative ? 1 : 0), end,
-                      negative ? 0x80000000u : 0x7fffffffu, v))
-    return false;
-  out = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(v)
-                                           : static_cast<std::int64_t>(v));
-  return true;
-}
-
-// Reads a hexadecimal float, [-]0xH[.H]p[+-]D, that a float holds exactly.
-bool parse_hex_float(const char* p, const char* end, float& out) {
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  if (end - p < 2 || p[0] != '0' || (p[1] != 'x' && p[1] != 'X')) return false;
-  p += 2;
-  std::uint64_t mant = 0;
-  long exp2 = 0;
-  bool digits = false, point = false;
-  for (; p != end && *p != 'p' && *p != 'P'; ++p) {
-    unsigned d;
-    if (*p == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (!is_hex_digit(*p, d)) return false;
-    digits = true;
-    if (mant >> 56 != 0) {
-      // No more room: only zeros may follow, which change nothing but the
-      // scale of a whole part.
-      if (d != 0) return false;
-      if (!point) exp2 += 4;
-      continue;
-    }
-    mant = mant << 4 | d;
-    if (point) exp2 -= 4;
-  }
-  if (!digits || p == end) return false;
-  ++p;  // the 'p'
-  bool exp_negative = false;
-  if (p != end && (*p == '+' || *p == '-')) exp_negative = *p++ == '-';
-  std::uint64_t e;
-  if (!parse_unsigned(p, end, 100000, e)) return false;
-  exp2 += exp_negative ? -static_cast<long>(e) : static_cast<long>(e);
-  if (mant == 0) {
-    out = negative ? -0.0f : 0.0f;
-    return true;
-  }
-  while ((mant & 1) == 0) {
-    mant >>= 1;
-    ++exp2;
-  }
-  int width = 0;
-  for (std::uint64_t m = mant; m != 0; m >>= 1) ++width;
-  // Exact in a float: 24 significant bits at most, the lowest at 2^-149 or
-  // above, the highest at 2^127 or below.
-  if (width > 24 || exp2 < -149 || exp2 + width - 1 > 127) return false;
-  const float f = std::ldexp(static_cast<float>(mant), static_cast<int>(exp2));
-  out = negative ? -f : f;
-  return true;
-}
-
-// Writes the decimal digits of v at p; returns the end.
-char* put_unsigned(char* p, std::uint64_t v) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) *p++ = digits[--n];
-  return p;
-}
-
-char* put_signed(char* p, std::int64_t v) {
-  if (v < 0) {
-    *p++ = '-';
-    return put_unsigned(p, static_cast<std::uint64_t>(-v));
-  }
-  return put_unsigned(p, static_cast<std::uint64_t>(v));
-}
-
-char* put_text(char* p, const char* text) {
-  while (*text != '\0') *p++ = *text++;
-  return p;
-}
-
-char* put_hex_float(char* p, float f) { return p + format_hex_float(f, p); }
 
 // A position's coordinate: a whole number where it is one (and not -0),
 // else a hexadecimal float.
@@ -157,22 +22,6 @@ char* put_pixel(char* p, float f) {
     return put_signed(p, static_cast<std::int64_t>(f));
   return put_hex_float(p, f);
 }
-
-// ---- The digest ------------------------------------------------------------
-
-class Fnv {
- public:
-  void add_byte(unsigned char b) { hash_ = (hash_ ^ b) * 0x100000001b3ull; }
-  void add(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      add_byte(static_cast<unsigned char>(v >> 8 * i));
-  }
-  void add(float f) { add(bits_of(f)); }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 0xcbf29ce484222325ull;
-};
 
 // ---- The table -------------------------------------------------------------
 
@@ -187,11 +36,12 @@ bool finite(const TableBall& b) {
 bool is_zero(const vec2& v) { return v.x() == 0.0f && v.y() == 0.0f; }
 
 // What is wrong with one ball, or null.
-const char* ball_fault(const TableBall& b) {
-  const float r = ball.radius();
+const char* ball_fault(const TableBall& b, const TableRules& rules) {
+  const float r = rules.radius();
+  const bb2& box = rules.box();
   if (!finite(b)) return "a number that is not one";
-  if (!bb.in(b.pos, r)) return "its centre is not on the table";
-  if (!bb.in(b.last_good, r))
+  if (!box.in(b.pos, r)) return "its centre is not on the table";
+  if (!box.in(b.last_good, r))
     return "its last good position is not on the table";
   if (std::fabs(b.v.x()) > kRecordSpeedLimit ||
       std::fabs(b.v.y()) > kRecordSpeedLimit)
@@ -200,12 +50,12 @@ const char* ball_fault(const TableBall& b) {
     return is_zero(b.v) ? "it rests but decelerates"
                         : "it moves without slowing";
   if (is_zero(b.v)) return nullptr;
-  // The game's deceleration: 0.0002 against the velocity it was given.
+  // The game's deceleration against the velocity it was given.
   // Motion steps leave it as it was while the velocity shrinks, and a
   // velocity too short for its squared length gets one of a length off by
   // at most a third; no component may push along the velocity's.
   const float len = b.a.length();
-  const float game = static_cast<float>(-acc_f);
+  const float game = rules.deceleration();
   if (!(len >= game / 2 && len <= game * 2) || b.a.x() * b.v.x() > 0.0f ||
       b.a.y() * b.v.y() > 0.0f)
     return "its deceleration is not the game's";
@@ -214,11 +64,12 @@ const char* ball_fault(const TableBall& b) {
 
 // What is wrong with the table, or null; which names the ball at fault (0
 // the cue ball, 1 the object ball or both).
-const char* table_fault_of(const Table& t, int& which) {
+const char* table_fault_of(const Table& t, const TableRules& rules,
+                           int& which) {
   static char text[96];
   const TableBall* balls[] = {&t.cue, &t.object};
   for (int i = 0; i < 2; ++i) {
-    const char* fault = ball_fault(*balls[i]);
+    const char* fault = ball_fault(*balls[i], rules);
     if (fault == nullptr) continue;
     which = i;
     char* p = put_text(text, i == 0 ? "the cue ball: " : "the object ball: ");
@@ -227,7 +78,7 @@ const char* table_fault_of(const Table& t, int& which) {
   }
   which = 1;
   if (!((t.cue.last_good - t.object.last_good).length() >
-        ball.radius() + ball2.radius()))
+        rules.radius() + rules.radius()))
     return "the two balls overlap";
   return nullptr;
 }
@@ -276,7 +127,8 @@ const char kBallSyntax[] = "at X Y good X Y v X Y a X Y stamps T0 T";
 
 class Parser {
  public:
-  Parser(Record& out, RecordError& error) : out_(out), error_(error) {}
+  Parser(const TableRules& rules, Record& out, RecordError& error)
+      : rules_(rules), out_(out), error_(error) {}
 
   bool fail(std::string what) {
     error_.line = line_;
@@ -300,8 +152,7 @@ class Parser {
     if (text.compare(0, 3, "\xef\xbb\xbf") == 0) p += 3;
     if (p == stop) return fail("empty: not a record");
     // One input a line at most: the inputs' room taken at once.
-    out_.inputs.reserve(static_cast<std::size_t>(
-        std::count(p, stop, '\n')));
+    out_.inputs.reserve(static_cast<std::size_t>(std::count(p, stop, '\n')));
     for (; p != stop; ++line_) {
       const char* eol =
           static_cast<const char*>(std::memchr(p, '\n', stop - p));
@@ -373,7 +224,7 @@ class Parser {
     b.t = stamps[1];
     if (cue) return true;
     int which = 0;
-    const char* fault = table_fault_of(out_.table, which);
+    const char* fault = table_fault_of(out_.table, rules_, which);
     if (fault == nullptr) return true;
     line_ = 2 + which;
     return fail(fault);
@@ -456,98 +307,20 @@ class Parser {
     return true;
   }
 
+  const TableRules& rules_;
   Record& out_;
   RecordError& error_;
   int line_ = 0;
   std::uint32_t last_ms_ = 0;
 };
 
-// ---- Base64url -------------------------------------------------------------
-
-const char kBase64[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-int base64_value(char c) {
-  const char* at = std::strchr(kBase64, c);
-  return c != '\0' && at != nullptr ? static_cast<int>(at - kBase64) : -1;
-}
-
-std::uint16_t check_of(const unsigned char* bytes, std::size_t n) {
-  Fnv h;
-  for (std::size_t i = 0; i < n; ++i) h.add_byte(bytes[i]);
-  return static_cast<std::uint16_t>(h.value() ^ h.value() >> 16 ^
-                                    h.value() >> 32 ^ h.value() >> 48);
-}
-
-// The shot's bytes: flags, floats, check.
-constexpr unsigned kCueMoving = 1, kCueApart = 2, kObjectMoving = 4,
-                   kObjectApart = 8;
-
-bool moving(const TableBall& b) {
-  return (bits_of(b.v.x()) | bits_of(b.v.y()) | bits_of(b.a.x()) |
-          bits_of(b.a.y())) != 0;
-}
-
-bool apart(const TableBall& b) {
-  return bits_of(b.pos.x()) != bits_of(b.last_good.x()) ||
-         bits_of(b.pos.y()) != bits_of(b.last_good.y());
-}
-
-class Bytes {
- public:
-  static constexpr std::size_t kCapacity = 96;
-  void put(float f) {
-    const std::uint32_t b = bits_of(f);
-    for (int i = 0; i < 4; ++i)
-      data_[size_++] = static_cast<unsigned char>(b >> 8 * i);
-  }
-  void put_byte(unsigned b) { data_[size_++] = static_cast<unsigned char>(b); }
-  unsigned char* data() { return data_; }
-  std::size_t size() const { return size_; }
-  void set_size(std::size_t n) { size_ = n; }
-
- private:
-  unsigned char data_[kCapacity] = {};
-  std::size_t size_ = 0;
-};
-
 }  // namespace
 
 // ---- Public ----------------------------------------------------------------
 
-Table table_of(const Ball& cue, const Ball& object, int origin) {
-  const auto from = [origin](int stamp) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(stamp) -
-                                     static_cast<std::uint32_t>(origin));
-  };
-  const auto one = [&](const Ball& b) {
-    TableBall t;
-    t.pos = b.pos();
-    t.last_good = b.last_good_pos();
-    t.v = b.vec();
-    t.a = b.acc();
-    t.t0 = from(b.velocity_stamp());
-    t.t = from(b.step_stamp());
-    return t;
-  };
-  return Table{one(cue), one(object)};
-}
-
-void set_table(const Table& table, int origin, Ball& cue, Ball& object) {
-  const auto at = [origin](std::int32_t stamp) {
-    return static_cast<int>(static_cast<std::uint32_t>(origin) +
-                            static_cast<std::uint32_t>(stamp));
-  };
-  for (int i = 0; i < 2; ++i) {
-    const TableBall& t = i == 0 ? table.cue : table.object;
-    Ball& b = i == 0 ? cue : object;
-    b.set_motion(t.pos, t.last_good, t.v, t.a, at(t.t0), at(t.t));
-  }
-}
-
-const char* table_fault(const Table& table) {
+const char* table_fault(const Table& table, const TableRules& rules) {
   int which = 0;
-  return table_fault_of(table, which);
+  return table_fault_of(table, rules, which);
 }
 
 std::uint64_t digest(const Table& table) {
@@ -565,47 +338,6 @@ std::uint64_t digest(const Table& table) {
     h.add(static_cast<std::uint32_t>(b->t));
   }
   return h.value();
-}
-
-std::size_t format_hex_float(float f, char* out) {
-  const std::uint32_t b = bits_of(f);
-  char* p = out;
-  if (b >> 31 != 0) *p++ = '-';
-  const std::uint32_t e = b >> 23 & 0xff, m = b & 0x7fffff;
-  if (e == 0xff) {
-    p = put_text(p, m == 0 ? "inf" : "nan");
-  } else if (e == 0 && m == 0) {
-    p = put_text(p, "0x0p+0");
-  } else {
-    p = put_text(p, e == 0 ? "0x0" : "0x1");
-    if (m != 0) {
-      *p++ = '.';
-      std::uint32_t frac = m << 1;  // 24 bits, six hex digits
-      for (int i = 5; i >= 0 && frac != 0; --i) {
-        *p++ = "0123456789abcdef"[frac >> 4 * i & 0xf];
-        frac &= (1u << 4 * i) - 1;
-      }
-    }
-    const int exponent = e == 0 ? -126 : static_cast<int>(e) - 127;
-    *p++ = 'p';
-    *p++ = exponent < 0 ? '-' : '+';
-    p = put_unsigned(p, static_cast<std::uint64_t>(std::abs(exponent)));
-  }
-  *p = '\0';
-  return static_cast<std::size_t>(p - out);
-}
-
-bool parse_float(const char* begin, const char* end, float& out) {
-  const char* digits = begin != end && *begin == '-' ? begin + 1 : begin;
-  if (end - digits >= 2 && digits[0] == '0' &&
-      (digits[1] == 'x' || digits[1] == 'X'))
-    return parse_hex_float(begin, end, out);
-  std::int32_t whole;
-  if (!parse_i32(begin, end, whole) || whole > (1 << 24) || whole < -(1 << 24))
-    return false;
-  out = static_cast<float>(whole);
-  if (whole == 0 && *begin == '-') out = -0.0f;
-  return true;
 }
 
 RecordLine header_line() {
@@ -695,8 +427,9 @@ std::string format_record(const Record& record) {
   return text;
 }
 
-bool parse_record(const std::string& text, Record& out, RecordError& error) {
-  return Parser(out, error).parse(text);
+bool parse_record(const std::string& text, const TableRules& rules, Record& out,
+                  RecordError& error) {
+  return Parser(rules, out, error).parse(text);
 }
 
 void record_size_fault(std::uint64_t size, RecordError& error) {
@@ -709,167 +442,4 @@ std::string record_message(const std::string& file, const RecordError& e) {
   std::string text = "tumbrix: " + quote(file) + ": ";
   if (e.line > 0) text += "line " + std::to_string(e.line) + ": ";
   return text + e.what;
-}
-
-std::string encode_shot(const Shot& shot) {
-  Bytes bytes;
-  const Table& t = shot.table;
-  bytes.put_byte((moving(t.cue) ? kCueMoving : 0) |
-                 (apart(t.cue) ? kCueApart : 0) |
-                 (moving(t.object) ? kObjectMoving : 0) |
-                 (apart(t.object) ? kObjectApart : 0));
-  for (const TableBall* b : {&t.cue, &t.object}) {
-    bytes.put(b->pos.x());
-    bytes.put(b->pos.y());
-    if (apart(*b)) {
-      bytes.put(b->last_good.x());
-      bytes.put(b->last_good.y());
-    }
-    if (moving(*b)) {
-      bytes.put(b->v.x());
-      bytes.put(b->v.y());
-      bytes.put(b->a.x());
-      bytes.put(b->a.y());
-    }
-  }
-  for (const point2* q : {&shot.press, &shot.release}) {
-    bytes.put(q->x());
-    bytes.put(q->y());
-  }
-  const std::uint16_t check = check_of(bytes.data(), bytes.size());
-  bytes.put_byte(check & 0xff);
-  bytes.put_byte(check >> 8);
-
-  std::string link = "1";
-  const unsigned char* d = bytes.data();
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-    std::uint32_t group = static_cast<std::uint32_t>(d[i]) << 16;
-    if (n > 1) group |= static_cast<std::uint32_t>(d[i + 1]) << 8;
-    if (n > 2) group |= d[i + 2];
-    for (std::size_t k = 0; k <= n; ++k)
-      link += kBase64[group >> (18 - 6 * k) & 0x3f];
-  }
-  return link;
-}
-
-bool decode_shot(const std::string& link, Shot& out, std::string& error) {
-  if (link.empty()) {
-    error = "an empty link";
-    return false;
-  }
-  if (link[0] != '1') {
-    error =
-        link[0] >= '2' && link[0] <= '9'
-            ? std::string("a shot link of a later version (") + link[0] + ")"
-            : "not a shot link";
-    return false;
-  }
-  const std::size_t chars = link.size() - 1;
-  Bytes bytes;
-  if (chars % 4 == 1 || chars * 3 / 4 > Bytes::kCapacity) {
-    error = chars % 4 == 1 ? "cut short" : "longer than a shot link";
-    return false;
-  }
-  std::uint32_t group = 0;
-  int held = 0;
-  for (std::size_t i = 1; i < link.size(); ++i) {
-    const int v = base64_value(link[i]);
-    if (v < 0) {
-      error = std::string("a character that no shot link holds: '") +
-              quote(&link[i], 1) + "'";
-      return false;
-    }
-    group = group << 6 | static_cast<std::uint32_t>(v);
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      bytes.put_byte(group >> held & 0xff);
-      group &= (1u << held) - 1;
-    }
-  }
-  if (bytes.size() < 1) {
-    error = "cut short";
-    return false;
-  }
-  const unsigned char* d = bytes.data();
-  const unsigned flags = d[0];
-  if (flags > 15) {
-    error = "damaged";
-    return false;
-  }
-  std::size_t floats = 8;
-  if (flags & kCueApart) floats += 2;
-  if (flags & kCueMoving) floats += 4;
-  if (flags & kObjectApart) floats += 2;
-  if (flags & kObjectMoving) floats += 4;
-  const std::size_t want = 1 + 4 * floats + 2;
-  if (bytes.size() != want) {
-    error = bytes.size() < want ? "cut short" : "longer than a shot link";
-    return false;
-  }
-  const std::uint16_t check = check_of(d, want - 2);
-  // Bits past the last byte, which encode_shot leaves 0, are damage too.
-  if (group != 0 || (check & 0xff) != d[want - 2] ||
-      check >> 8 != d[want - 1]) {
-    error = "damaged: its check does not match";
-    return false;
-  }
-  std::size_t at = 1;
-  const auto next = [&]() {
-    std::uint32_t b = 0;
-    for (int i = 0; i < 4; ++i)
-      b |= static_cast<std::uint32_t>(d[at++]) << 8 * i;
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
-  };
-  Shot shot;
-  for (int i = 0; i < 2; ++i) {
-    TableBall& b = i == 0 ? shot.table.cue : shot.table.object;
-    const unsigned moving_bit = i == 0 ? kCueMoving : kObjectMoving;
-    const unsigned apart_bit = i == 0 ? kCueApart : kObjectApart;
-    const float x = next(), y = next();
-    b.pos = b.last_good = point2(x, y);
-    if (flags & apart_bit) {
-      const float gx = next(), gy = next();
-      b.last_good = point2(gx, gy);
-    }
-    if (flags & moving_bit) {
-      const float vx = next(), vy = next(), ax = next(), ay = next();
-      b.v = vec2(vx, vy);
-      b.a = vec2(ax, ay);
-    }
-  }
-  for (point2* q : {&shot.press, &shot.release}) {
-    const float x = next(), y = next();
-    *q = point2(x, y);
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-      error = "a number that is not one";
-      return false;
-    }
-    if (std::fabs(x) > kRecordPixelLimit || std::fabs(y) > kRecordPixelLimit) {
-      error = "a drag beyond any screen";
-      return false;
-    }
-  }
-  if (const char* fault = table_fault(shot.table)) {
-    error = fault;
-    return false;
-  }
-  out = shot;
-  return true;
-}
-
-Record record_of_shot(const Shot& shot) {
-  Record r;
-  r.table = shot.table;
-  RecordInput press;
-  press.kind = InputKind::press;
-  press.at = shot.press;
-  RecordInput release = press;
-  release.kind = InputKind::release;
-  release.at = shot.release;
-  r.inputs = {press, release};
-  return r;
 }

@@ -5,9 +5,10 @@
 // A game as text: the table it starts from, every input at the millisecond
 // it came, and how it ended. The game is a function of exactly these, so a
 // record replays to the bit on any machine, at any pace, on the desktop and
-// in a browser. This unit is the format, its parser, the digest of a table
-// and the shot link; it calls no GLUT and reads no clock, so the desktop,
-// the page and the tests share it.
+// in a browser. This unit is the format, its parser, the check and the
+// digest of a table; it calls no GLUT, reads no clock and takes the table's
+// rules as a value, so the desktop, the page and the tests share it. The
+// numbers' text is number_text.h's; a shot as a link holds it, shot_link.h's.
 //
 // The record, version 1, one line per item, each ending in a newline (a
 // carriage return before it is allowed), fields apart by spaces or tabs:
@@ -26,7 +27,8 @@
 //   and last motion step as signed milliseconds from the origin. The floats
 //   are exact hexadecimal floats ([-]0x1.HHHHHHp±E, [-]0x0.HHHHHHp-126 below
 //   the normal range, 0x0p+0 and -0x0p+0), written by this unit's own
-//   formatter, the same on every platform and in every locale.
+//   formatter (number_text.h), the same on every platform and in every
+//   locale.
 // - MS is whole milliseconds from the game's origin (the clock's reading
 //   just before the main loop), 0 to 2^32 - 1; inputs come in time order.
 // - BUTTON is left, middle, right or GLUT's number of another button. X and
@@ -42,8 +44,8 @@
 #include <string>
 #include <vector>
 
-#include "ball.h"
 #include "geom2.h"
+#include "table_rules.h"
 
 /// The record format's version, which this game writes and reads; a record
 /// of a later version is refused.
@@ -83,22 +85,15 @@ struct Table {
   TableBall object;
 };
 
-/// Returns the table that the two balls make, their stamps counted from the
-/// clock reading origin (modulo 2^32).
-Table table_of(const Ball& cue, const Ball& object, int origin);
-
-/// Gives both balls the table's state exactly, its stamps counted from the
-/// clock reading origin (modulo 2^32).
-void set_table(const Table& table, int origin, Ball& cue, Ball& object);
-
-/// Returns null when the game can hold the table, else what is wrong, as a
-/// phrase for a message: a ball's centre or last good position not inside
-/// the table by more than its radius, the last good positions not more than
-/// two radii apart, a velocity component beyond kRecordSpeedLimit, or a
-/// deceleration that is not the game's (none at rest; else of a length
-/// within a factor of two of 0.0002, no component along the velocity's).
-/// Every float must be finite. A table the game can hold comes to rest.
-const char* table_fault(const Table& table);
+/// Returns null when the game can hold the table under rules, else what is
+/// wrong, as a phrase for a message: a ball's centre or last good position
+/// not inside the box by more than the radius, the last good positions not
+/// more than two radii apart, a velocity component beyond kRecordSpeedLimit,
+/// or a deceleration that is not the game's (none at rest; else of a length
+/// within a factor of two of the rules', no component along the
+/// velocity's). Every float must be finite. A table the game can hold comes
+/// to rest.
+const char* table_fault(const Table& table, const TableRules& rules);
 
 /// Returns the digest of the table: FNV-1a, 64 bits, over the bits of each
 /// ball's centre, last good position, velocity and deceleration (x then y)
@@ -120,7 +115,7 @@ struct RecordInput {
 };
 
 /// A whole record. has_end is false only for a record made from a shot
-/// link (record_of_shot), which has no end to compare with.
+/// link (record_of_shot, shot_link.h), which has no end to compare with.
 struct Record {
   Table table;
   std::vector<RecordInput> inputs;
@@ -155,16 +150,17 @@ struct RecordError {
   std::string what;
 };
 
-/// Reads a whole record from text. On success fills in out (has_end true)
-/// and returns true; else fills in error with the first line that is wrong
-/// and what is wrong with it, and returns false. The faults it names: an
-/// empty text, one that is not a record, a later version, a line that is
-/// not the one expected there or holds more, a number that is not one (or
-/// not an exact float, or out of range), an input beyond kRecordPixelLimit,
+/// Reads a whole record from text, its table judged by rules. On success fills
+/// in out (has_end true) and returns true; else fills in error with the first
+/// line that is wrong and what is wrong with it, and returns false. The faults
+/// it names: an empty text, one that is not a record, a later version, a line
+/// that is not the one expected there or holds more, a number that is not one
+/// (or not an exact float, or out of range), an input beyond kRecordPixelLimit,
 /// a table the game cannot hold (table_fault), times that go back, text
 /// after the end, and a text cut short (no end line, or a last line
 /// without its newline).
-bool parse_record(const std::string& text, Record& out, RecordError& error);
+bool parse_record(const std::string& text, const TableRules& rules, Record& out,
+                  RecordError& error);
 
 /// Fills in error for a text of size bytes, more than kRecordSizeLimit:
 /// line 0 (no line is at fault), "larger than any record (SIZE bytes, at
@@ -174,46 +170,5 @@ void record_size_fault(std::uint64_t size, RecordError& error);
 /// Returns "tumbrix: FILE: line N: what is wrong" (for line 0 "tumbrix:
 /// FILE: what is wrong"), without a newline, FILE quoted (quote.h).
 std::string record_message(const std::string& file, const RecordError& error);
-
-/// Writes f as an exact hexadecimal float, as the record holds it, with a
-/// terminating NUL; returns its length (at most 16). out holds 17 chars.
-std::size_t format_hex_float(float f, char* out);
-
-/// Reads the whole of [begin, end) as a float: a hexadecimal float that a
-/// float holds exactly, or a decimal whole number of at most 2^24 in
-/// magnitude. Returns false for anything else, infinities and non-numbers
-/// included.
-bool parse_float(const char* begin, const char* end, float& out);
-
-/// A shot as a link holds it: the table as it stood at the release (the
-/// ticks up to the release's millisecond run, its effects not yet), and the
-/// drag's press and release positions in table pixels.
-struct Shot {
-  Table table;
-  point2 press;
-  point2 release;
-};
-
-/// Returns the shot as a shot link: a version digit ("1") then base64url
-/// (A-Z a-z 0-9 - _, no padding), which an address's fragment holds as it
-/// is. The bytes: a flags byte (per ball: moving, and last good position
-/// apart from the centre), each ball's centre, [last good position],
-/// [velocity and deceleration], the press, the release, as little-endian
-/// floats, then a 16-bit check of the bytes before it. The table's stamps
-/// are not kept: a link's table stands at its release, stamps 0.
-std::string encode_shot(const Shot& shot);
-
-/// Reads a shot link (as encode_shot makes it, without the address's '#').
-/// On success fills in out, its table's stamps 0, and returns true; else
-/// sets error to what is wrong (an empty link, not a shot link, a later
-/// version, a character no link holds, cut short or too long, damaged, a
-/// number that is not one, a drag beyond kRecordPixelLimit, a table the
-/// game cannot hold) and returns false.
-bool decode_shot(const std::string& link, Shot& out, std::string& error);
-
-/// Returns the record that plays the shot: its table, a left press at the
-/// press position and a left release at the release position, both at ms
-/// 0, and no end (has_end false).
-Record record_of_shot(const Shot& shot);
 
 #endif  // TUMBRIX_RECORD_H

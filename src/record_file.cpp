@@ -140,7 +140,8 @@ void drop_record_file(RecordFileOut& out) {
   out.partial.clear();
 }
 
-bool read_record_file(const char* path, Record& out, std::string& message) {
+bool read_record_file(const char* path, const TableRules& rules, Record& out,
+                      std::string& message) {
   const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return failing(path, "cannot read it", message);
   struct stat st;
@@ -186,7 +187,7 @@ bool read_record_file(const char* path, Record& out, std::string& message) {
     if (enough) break;
   }
   close(fd);
-  if (!parse_record(text, out, error)) {
+  if (!parse_record(text, rules, out, error)) {
     message = record_message(path, error);
     return false;
   }
@@ -286,7 +287,7 @@ void replay_ended(bool matches, std::uint64_t got) {
 
 }  // namespace
 
-int open_record_file(const SessionOptions& options) {
+int open_record_file(const SessionOptions& options, const TableRules& rules) {
   if (options.record != nullptr) {
     file_name = options.record;
     recording_started = 0;
@@ -313,7 +314,7 @@ int open_record_file(const SessionOptions& options) {
   if (options.replay == nullptr) return -1;
   file_name = options.replay;
   std::string message;
-  if (!read_record_file(file_name, to_replay, message)) {
+  if (!read_record_file(file_name, rules, to_replay, message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
   }

@@ -19,14 +19,16 @@
 
 #include "command_line.h"
 #include "record.h"
+#include "table_rules.h"
 
 /// Before glutInit, so before any display: readies the file to record into
 /// (the record's first line written, FILE itself untouched), or reads and
-/// parses the record to replay. Returns -1 to go on; else, having printed
+/// parses the record to replay, its table judged by rules. Returns -1 to go
+/// on; else, having printed
 /// one line (tumbrix: FILE: ...), the status to end with, 2. A record
 /// readied but never started (the game ends before its main loop) is taken
 /// away again.
-int open_record_file(const SessionOptions& options);
+int open_record_file(const SessionOptions& options, const TableRules& rules);
 
 /// Just before the main loop, once the callbacks are registered: the clock's
 /// reading is the game's origin. Recording: writes the table, and from then
@@ -82,10 +84,12 @@ bool end_record_file(RecordFileOut& out);
 void drop_record_file(RecordFileOut& out);
 
 /// Reads the record at path, at most kRecordSizeLimit bytes and no line of
-/// more than kRecordLineLimit, stopping at once at either, and parses it.
-/// True with out filled in; else false, message the line to print (no
-/// newline): the parser's, or "cannot read it" with the system's reason.
-bool read_record_file(const char* path, Record& out, std::string& message);
+/// more than kRecordLineLimit, stopping at once at either, and parses it,
+/// its table judged by rules. True with out filled in; else false, message
+/// the line to print (no newline): the parser's, or "cannot read it" with
+/// the system's reason.
+bool read_record_file(const char* path, const TableRules& rules, Record& out,
+                      std::string& message);
 
 /// The line a replay that does not end as recorded prints (no newline):
 /// "tumbrix: FILE: the replay does not end as recorded: 'end MS GOT',

@@ -210,6 +210,36 @@ void replay_idle() {
 
 }  // namespace
 
+Table table_of(const Ball& cue, const Ball& object, int origin) {
+  const auto from = [origin](int stamp) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(stamp) -
+                                     static_cast<std::uint32_t>(origin));
+  };
+  const auto one = [&](const Ball& b) {
+    TableBall t;
+    t.pos = b.pos();
+    t.last_good = b.last_good_pos();
+    t.v = b.vec();
+    t.a = b.acc();
+    t.t0 = from(b.velocity_stamp());
+    t.t = from(b.step_stamp());
+    return t;
+  };
+  return Table{one(cue), one(object)};
+}
+
+void set_table(const Table& table, int origin, Ball& cue, Ball& object) {
+  const auto at = [origin](std::int32_t stamp) {
+    return static_cast<int>(static_cast<std::uint32_t>(origin) +
+                            static_cast<std::uint32_t>(stamp));
+  };
+  for (int i = 0; i < 2; ++i) {
+    const TableBall& t = i == 0 ? table.cue : table.object;
+    Ball& b = i == 0 ? cue : object;
+    b.set_motion(t.pos, t.last_good, t.v, t.a, at(t.t0), at(t.t));
+  }
+}
+
 void start_recording(int origin, RecordSink out) {
   busy = 0;
   deferred = 0;

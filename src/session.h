@@ -3,13 +3,24 @@
 #define TUMBRIX_SESSION_H
 
 // The game's side of a record (record.h), the same on the desktop and in a
-// browser: making one as the game is played, and replaying one in real
-// time. Where the lines go, and what ends the program, is the platform's
+// browser: the world's balls as a table and back, making a record as the
+// game is played, watching its shots for links (shot_link.h), and replaying
+// a record in real time. Where the lines go, and what ends the program, is the platform's
 // glue (record_file.h on the desktop).
 
 #include <cstdint>
 
+#include "ball.h"
 #include "record.h"
+#include "shot_link.h"
+
+/// Returns the table that the two balls make, their stamps counted from the
+/// clock reading origin (modulo 2^32).
+Table table_of(const Ball& cue, const Ball& object, int origin);
+
+/// Gives both balls the table's state exactly, its stamps counted from the
+/// clock reading origin (modulo 2^32).
+void set_table(const Table& table, int origin, Ball& cue, Ball& object);
 
 /// Where a record's lines go, one whole line a call, as they come.
 using RecordSink = void (*)(const RecordLine& line);

@@ -150,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_play_link() {
   const std::string& link = text_in[0];
   Shot shot;
   std::string error;
-  if (!decode_shot(link, shot, error)) {
+  if (!decode_shot(link, table_rules, shot, error)) {
     text_out =
         "The link #" + shown_link(link) + " holds no shot: " + error + ".";
     return text_out.c_str();
@@ -167,7 +167,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_open_record() {
   Record record;
   RecordError error;
   const std::string& name = text_in[1];
-  if (!parse_record(text_in[0], record, error)) {
+  if (!parse_record(text_in[0], table_rules, record, error)) {
     text_out = record_message(name, error);
     return text_out.c_str();
   }

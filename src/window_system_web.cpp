@@ -25,7 +25,10 @@ const char* request_swap_interval() { return nullptr; }
 double frame_rate_limit() { return 0; }
 void wait_for_input(int /*ms*/) {}
 // The page has no command line and no files: its records pass as text.
-int open_record_file(const SessionOptions& /*options*/) { return -1; }
+int open_record_file(const SessionOptions& /*options*/,
+                     const TableRules& /*rules*/) {
+  return -1;
+}
 void start_record_file() {}
 
 namespace {

@@ -30,6 +30,7 @@
 #include "fake_glut.h"
 #include "record.h"
 #include "session.h"
+#include "shot_link.h"
 #include "world.h"
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
@@ -132,17 +133,19 @@ int RunOne(const uint8_t* data, size_t size) {
   if (link) {
     Shot shot;
     std::string error;
-    if (!decode_shot(text, shot, error)) return 0;
+    if (!decode_shot(text, table_rules, shot, error)) return 0;
     const std::string again = encode_shot(shot);
     Shot back;
-    Require(decode_shot(again, back, error) && encode_shot(back) == again);
+    Require(decode_shot(again, table_rules, back, error) &&
+            encode_shot(back) == again);
     record = record_of_shot(shot);
   } else {
     RecordError error;
-    if (!parse_record(text, record, error)) return 0;
+    if (!parse_record(text, table_rules, record, error)) return 0;
     const std::string again = format_record(record);
     Record back;
-    Require(parse_record(again, back, error) && format_record(back) == again);
+    Require(parse_record(again, table_rules, back, error) &&
+            format_record(back) == again);
   }
   Replay(record, start, seed);
   return 0;

@@ -54,6 +54,7 @@
 #include "fake_glut.h"
 #include "record.h"
 #include "session.h"
+#include "shot_link.h"
 #include "tool_args.h"
 #include "world.h"
 
@@ -73,11 +74,12 @@ const char* link = nullptr;
 
 // Reads the options.
 void parse(int argc, char** argv) {
-  ToolArgs args("trace",
-                "usage: trace [--seed N] [--shots N] [--start MS] "
-                "[--pace ms|jump] [--drag X0,Y0,X1,Y1 [--click MS] "
-                "[--window WxH] [--record FILE]] [--replay FILE | --link LINK]\n",
-                argc, argv);
+  ToolArgs args(
+      "trace",
+      "usage: trace [--seed N] [--shots N] [--start MS] "
+      "[--pace ms|jump] [--drag X0,Y0,X1,Y1 [--click MS] "
+      "[--window WxH] [--record FILE]] [--replay FILE | --link LINK]\n",
+      argc, argv);
   while (args.next()) {
     if (args.is("--seed")) {
       seed = args.value<std::uint64_t>(
@@ -353,7 +355,7 @@ Record record_to_replay() {
   if (link != nullptr) {
     Shot shot;
     std::string error;
-    if (!decode_shot(link, shot, error)) {
+    if (!decode_shot(link, table_rules, shot, error)) {
       std::fprintf(stderr, "trace: the link: %s\n", error.c_str());
       std::exit(2);
     }
@@ -367,7 +369,7 @@ Record record_to_replay() {
     std::exit(2);
   }
   RecordError error;
-  if (!parse_record(text.str(), record, error)) {
+  if (!parse_record(text.str(), table_rules, record, error)) {
     std::fprintf(stderr, "%s\n", record_message(replay_file, error).c_str());
     std::exit(2);
   }

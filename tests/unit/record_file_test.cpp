@@ -297,7 +297,8 @@ std::string RecordOfSize(std::size_t size) {
 // Reads the record at path; its message, or "plays" once parsed.
 std::string Verdict(const std::string& path, Record& record) {
   std::string message;
-  return read_record_file(path.c_str(), record, message) ? "plays" : message;
+  return read_record_file(path.c_str(), table_rules, record, message) ? "plays"
+                                                                      : message;
 }
 
 TEST(RecordFileRead, ReadsARecordWholeAtEverySizeAroundItsBuffers) {
@@ -446,7 +447,7 @@ class GameRecordFile : public WorldTest {
   void Open() {
     Write(file, kOwn);
     options.record = file.c_str();
-    ASSERT_EQ(open_record_file(options), -1);
+    ASSERT_EQ(open_record_file(options, table_rules), -1);
   }
   void Play() {
     const auto& cb = fake_glut::callbacks();
@@ -479,7 +480,7 @@ TEST_F(GameRecordFile, IsCompletedInPlaceOfTheFileAtExitSayingNothing) {
   const std::string text = Read(file);
   Record record;
   RecordError error;
-  EXPECT_TRUE(parse_record(text, record, error))
+  EXPECT_TRUE(parse_record(text, table_rules, record, error))
       << error.line << ": " << error.what << "\n"
       << text;
   EXPECT_EQ(record.inputs.size(), 3u) << text;

@@ -1,126 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The record's text: exact floats, the format both ways, the faults the
-// parser names by line, the digest, and the shot link.
+// The record's text: the format both ways, the faults the parser names by
+// line, and the digest.
 
 #include "record.h"
 
-#include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <cfloat>
-#include <cstring>
-#include <random>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "world_test.h"
+#include "table_test.h"
 
 namespace {
-
-std::string Hex(float f) {
-  char text[17];
-  const std::size_t n = format_hex_float(f, text);
-  EXPECT_EQ(n, std::strlen(text));
-  return text;
-}
-
-std::uint32_t Bits(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
-
-float FromBits(std::uint32_t b) {
-  float f;
-  std::memcpy(&f, &b, sizeof f);
-  return f;
-}
-
-bool Parse(const std::string& s, float& out) {
-  return parse_float(s.data(), s.data() + s.size(), out);
-}
-
-TEST(HexFloat, WritesEachKindOfFloatExactly) {
-  struct Case {
-    float f;
-    const char* text;
-  };
-  for (const Case& c :
-       {Case{0.0f, "0x0p+0"}, Case{-0.0f, "-0x0p+0"}, Case{1.0f, "0x1p+0"},
-        Case{-1.5f, "-0x1.8p+0"}, Case{0.1f, "0x1.99999ap-4"},
-        Case{-50.0f, "-0x1.9p+5"}, Case{FLT_MAX, "0x1.fffffep+127"},
-        Case{FLT_MIN, "0x1p-126"}, Case{FromBits(1), "0x0.000002p-126"},
-        Case{FromBits(0x7fffff), "0x0.fffffep-126"},
-        Case{-FromBits(0x400000), "-0x0.8p-126"}}) {
-    EXPECT_EQ(Hex(c.f), c.text) << "bits " << std::hex << Bits(c.f);
-    float back = 1.0f;
-    ASSERT_TRUE(Parse(c.text, back)) << c.text;
-    EXPECT_EQ(Bits(back), Bits(c.f)) << c.text;
-  }
-}
-
-TEST(HexFloat, EveryFiniteFloatComesBackToTheBit) {
-  std::mt19937 random(28);
-  std::vector<std::uint32_t> bits = {0x80000000u, 1u,          0x80000001u,
-                                     0x7fffffu,   0x807fffffu, 0x800000u,
-                                     0x7f7fffffu};
-  for (int i = 0; i < 200000; ++i) bits.push_back(random());
-  for (std::uint32_t b : bits) {
-    const float f = FromBits(b);
-    if (!std::isfinite(f)) continue;
-    float back;
-    ASSERT_TRUE(Parse(Hex(f), back)) << Hex(f);
-    ASSERT_EQ(Bits(back), b) << Hex(f);
-  }
-}
-
-TEST(HexFloat, ReadsWholeNumbersAndOtherSpellingsOfTheSameFloat) {
-  struct Case {
-    const char* text;
-    float f;
-  };
-  for (const Case& c :
-       {Case{"250", 250.0f}, Case{"-3", -3.0f}, Case{"-0", -0.0f},
-        Case{"16777216", 16777216.0f}, Case{"-16777216", -16777216.0f},
-        Case{"0x1.8000000000000000000p+0", 1.5f}, Case{"0X1P-149", FromBits(1)},
-        Case{"0x10p+0", 16.0f}, Case{"0x.8p1", 1.0f},
-        Case{"0x0.000002p-126", FromBits(1)}}) {
-    float f = 7.0f;
-    ASSERT_TRUE(Parse(c.text, f)) << c.text;
-    EXPECT_EQ(Bits(f), Bits(c.f)) << c.text;
-  }
-}
-
-TEST(HexFloat, RefusesWhatNoFloatHoldsExactly) {
-  for (const char* text :
-       {"",         "-",          "0x",       "0xp+0",     "0x1",
-        "0x1p",     "0x1p+",      "1.5",      "0.1",       "1e3",
-        "16777217", "-16777217",  "+1",       "--1",       "0x1.0000001p+0",
-        "0x1p-150", "0x1.8p-149", "0x1p+128", "0x2p+127",  "inf",
-        "-inf",     "nan",        "0x1p+0x",  "0x1.8.p+0", " 1",
-        "1 ",       "0x1g"}) {
-    float f;
-    EXPECT_FALSE(Parse(text, f)) << "'" << text << "' gave " << f;
-  }
-}
-
-// A table that the game can hold, with both balls moving and the cue
-// ball's last good position apart from its centre.
-Table MovingTable() {
-  Table t;
-  t.cue.pos = point2(-50.25f, 40.0f);
-  t.cue.last_good = point2(-50.5f, 40.125f);
-  t.cue.v = vec2(0.3f, -0.1f);
-  t.cue.a = vec2(-0x1.8de818p-13f, 0x1.094564p-14f);
-  t.cue.t0 = -120;
-  t.cue.t = 0;
-  t.object.pos = t.object.last_good = point2(12.0f, -7.0f);
-  t.object.v = vec2(-0.0f, 0.05f);
-  t.object.a = vec2(0.0f, static_cast<float>(acc_f));
-  t.object.t0 = -7;
-  t.object.t = 0;
-  return t;
-}
 
 Record SomeRecord() {
   Record r;
@@ -165,12 +58,14 @@ const char kSomeRecord[] =
 
 TEST(RecordText, IsWrittenAsTheFormatSaysAndReadBackToTheBit) {
   const Record r = SomeRecord();
-  ASSERT_EQ(table_fault(r.table), nullptr) << table_fault(r.table);
+  ASSERT_EQ(table_fault(r.table, GameRules()), nullptr)
+      << table_fault(r.table, GameRules());
   const std::string text = format_record(r);
   EXPECT_EQ(text, kSomeRecord);
   Record back;
   RecordError error;
-  ASSERT_TRUE(parse_record(text, back, error)) << error.line << error.what;
+  ASSERT_TRUE(parse_record(text, GameRules(), back, error))
+      << error.line << error.what;
   EXPECT_EQ(format_record(back), text);
   EXPECT_EQ(digest(back.table), digest(r.table));
   ASSERT_EQ(back.inputs.size(), r.inputs.size());
@@ -186,7 +81,8 @@ TEST(RecordText, IsWrittenAsTheFormatSaysAndReadBackToTheBit) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
-  ASSERT_TRUE(parse_record(crlf, back, error)) << error.line << error.what;
+  ASSERT_TRUE(parse_record(crlf, GameRules(), back, error))
+      << error.line << error.what;
   EXPECT_EQ(format_record(back), text);
 }
 
@@ -300,7 +196,7 @@ TEST(RecordText, EachFaultIsNamedWithItsLine) {
   for (const Case& c : cases) {
     Record r;
     RecordError error;
-    EXPECT_FALSE(parse_record(c.text, r, error)) << c.text;
+    EXPECT_FALSE(parse_record(c.text, GameRules(), r, error)) << c.text;
     EXPECT_EQ(error.line, c.line) << c.what << "\n" << c.text;
     EXPECT_EQ(error.what, c.what) << c.text;
   }
@@ -332,116 +228,6 @@ TEST(Digest, IsPinnedAndTellsEveryFieldApart) {
   changed[11].object.t = 1 << 31;
   for (std::size_t i = 0; i < changed.size(); ++i)
     EXPECT_NE(digest(changed[i]), d) << "field " << i;
-}
-
-class TableOfBalls : public WorldTest {};
-
-TEST_F(TableOfBalls, CountsStampsFromTheOriginAcrossTheWrap) {
-  for (std::uint32_t origin : {0u, 1000u, 0x7ffffff0u, 0xfffffff0u}) {
-    const int o = static_cast<int>(origin);
-    const Table t = MovingTable();
-    set_table(t, o, ball, ball2);
-    EXPECT_EQ(ball.step_stamp(), static_cast<int>(origin));
-    EXPECT_EQ(ball.velocity_stamp(), static_cast<int>(origin - 120u));
-    const Table back = table_of(ball, ball2, o);
-    EXPECT_EQ(format_record(Record{back, {}, false, 0, 0}),
-              format_record(Record{t, {}, false, 0, 0}));
-    EXPECT_EQ(digest(back), digest(t));
-  }
-}
-
-TEST(ShotLink, CarriesTheTableAndTheDragToTheBit) {
-  Shot rest;
-  rest.table.cue.pos = rest.table.cue.last_good = point2(-50, -50);
-  rest.press = point2(250, 250);
-  rest.release = point2(150.5f, 250);
-  Shot moving;
-  moving.table = MovingTable();
-  moving.table.cue.t0 = moving.table.object.t0 = 0;
-  moving.press = point2(-0.0f, 1e-40f);
-  moving.release = point2(16777216.0f, -3);
-  for (const Shot* s : {&rest, &moving}) {
-    const std::string link = encode_shot(*s);
-    EXPECT_EQ(link.find_first_not_of(
-                  "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx"
-                  "yz-_"),
-              std::string::npos)
-        << link;
-    Shot back;
-    std::string error;
-    ASSERT_TRUE(decode_shot(link, back, error)) << error << " " << link;
-    EXPECT_EQ(digest(back.table), digest(s->table)) << link;
-    for (const point2* q : {&back.press, &back.release}) {
-      const point2& want = q == &back.press ? s->press : s->release;
-      EXPECT_EQ(Bits(q->x()), Bits(want.x())) << link;
-      EXPECT_EQ(Bits(q->y()), Bits(want.y())) << link;
-    }
-    const Record r = record_of_shot(back);
-    ASSERT_EQ(r.inputs.size(), 2u);
-    EXPECT_EQ(r.inputs[0].kind, InputKind::press);
-    EXPECT_EQ(r.inputs[1].kind, InputKind::release);
-    EXPECT_EQ(r.inputs[0].ms, 0u);
-    EXPECT_EQ(r.inputs[1].ms, 0u);
-    EXPECT_EQ(r.inputs[0].button, GLUT_LEFT_BUTTON);
-    EXPECT_FALSE(r.has_end);
-  }
-  EXPECT_EQ(encode_shot(rest),
-            "1AAAASMIAAEjCAAAAAAAAAAAAAHpDAAB6QwCAFkMAAHpDF24");
-  EXPECT_EQ(encode_shot(moving).size(), 101u);
-}
-
-TEST(ShotLink, EachFaultIsNamed) {
-  Shot rest;
-  rest.table.cue.pos = rest.table.cue.last_good = point2(-50, -50);
-  rest.press = point2(250, 250);
-  rest.release = point2(150, 250);
-  const std::string link = encode_shot(rest);
-  // A link of the table as given, its check made to match.
-  const auto made = [](const Shot& s) { return encode_shot(s); };
-  Shot off = rest;
-  off.table.object.pos = off.table.object.last_good = point2(95, 0);
-  Shot overlap = rest;
-  overlap.table.object.pos = overlap.table.object.last_good = point2(-40, -45);
-  Shot far = rest;
-  far.release = point2(0x1p25f, 0);
-  Shot nan = rest;
-  nan.press = point2(NAN, 0);
-  Shot sliding = rest;
-  sliding.table.cue.v = vec2(1, 0);
-  // The last character's low bits lie past the last byte.
-  std::string trailing = link;
-  trailing.back() = trailing.back() == '4' ? '5' : '4';
-  std::string flipped = link;
-  flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-  struct Case {
-    std::string link;
-    const char* what;
-  };
-  const Case cases[] = {
-      {"", "an empty link"},
-      {"x" + link.substr(1), "not a shot link"},
-      {"2" + link.substr(1), "a shot link of a later version (2)"},
-      {link.substr(0, 20) + "." + link.substr(21),
-       "a character that no shot link holds: '.'"},
-      {link.substr(0, link.size() - 1), "cut short"},
-      {trailing, "damaged: its check does not match"},
-      {link.substr(0, link.size() - 4), "cut short"},
-      {link.substr(0, 2), "cut short"},
-      {link + "AAAA", "longer than a shot link"},
-      {link + std::string(200, 'A'), "longer than a shot link"},
-      {flipped, "damaged: its check does not match"},
-      {made(off), "the object ball: its centre is not on the table"},
-      {made(overlap), "the two balls overlap"},
-      {made(far), "a drag beyond any screen"},
-      {made(nan), "a number that is not one"},
-      {made(sliding), "the cue ball: it moves without slowing"},
-  };
-  for (const Case& c : cases) {
-    Shot out;
-    std::string error;
-    EXPECT_FALSE(decode_shot(c.link, out, error)) << c.link;
-    EXPECT_EQ(error, c.what) << c.link;
-  }
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(Recording, EveryButtonGoesInByItsNameAndReplaysAsItCame) {
   // Replayed, each button is the one that came: no drag, no shot.
   Record record;
   RecordError error;
-  ASSERT_TRUE(parse_record(written, record, error)) << error.what;
+  ASSERT_TRUE(parse_record(written, table_rules, record, error)) << error.what;
   ASSERT_EQ(record.inputs.size(), 12u);
   for (std::size_t i = 0; i < 12; i += 3) {
     EXPECT_EQ(record.inputs[i].button, buttons[i / 3]) << i;
@@ -137,7 +137,7 @@ TEST_F(Recording, AReplayIsJudgedAtItsRecordedEndNotAtItsLastInput) {
                                "10 press left 125 125\n"
                                "20 release left 100 100\n"
                                "end 30000 0000000000000000\n",
-                           record, error))
+                           table_rules, record, error))
       << error.what;
   fake_glut::set_time(5000);
   const int origin = fake_glut::time();

@@ -13,6 +13,7 @@
 
 #include "record.h"
 #include "session.h"
+#include "shot_link.h"
 #include "world_test.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(ReplayTest, EndsWhereTheLiveGameEndedAtEveryPaceFromEveryStart) {
       const Live live = PlayLive(seed, live_pace, live_start);
       Record record;
       RecordError error;
-      ASSERT_TRUE(parse_record(live.text, record, error))
+      ASSERT_TRUE(parse_record(live.text, table_rules, record, error))
           << error.line << ": " << error.what << "\n"
           << live.text;
       ASSERT_GE(record.inputs.size(), 12u) << live.text;
@@ -196,7 +197,8 @@ TEST_F(ReplayTest, AnInputAMillisecondLateOrAnotherDigestDoesNotMatch) {
   const Live live = PlayLive(9, kPaces[0], 0);
   Record record;
   RecordError error;
-  ASSERT_TRUE(parse_record(live.text, record, error)) << error.what;
+  ASSERT_TRUE(parse_record(live.text, table_rules, record, error))
+      << error.what;
   int origin = 0;
   ASSERT_TRUE(Replay(record, kPaces[0], 5, 1, origin));
   ASSERT_TRUE(ended_matching);
@@ -296,7 +298,8 @@ TEST_F(ReplayTest, AShotLinkPlaysItsShotIntoMovingBalls) {
   live.object.t0 = 0;
   Shot linked;
   std::string error;
-  ASSERT_TRUE(decode_shot(encode_shot(watched), linked, error)) << error;
+  ASSERT_TRUE(decode_shot(encode_shot(watched), table_rules, linked, error))
+      << error;
   int origin = 0;
   ASSERT_TRUE(
       Replay(record_of_shot(linked), kPaces[1], 0xfffffff0u, 3, origin));

@@ -32,21 +32,21 @@ const Size kSizes[] = {
 TEST(TableView, IsTheLargestSquareCentredInTheWindow) {
   for (const Size& s : kSizes) {
     SCOPED_TRACE(testing::Message() << s.width << " by " << s.height);
-    const TableView v(s.width, s.height);
+    const TableView v(s.width, s.height, 500);
     EXPECT_EQ(v.left(), s.left);
     EXPECT_EQ(v.bottom(), s.bottom);
     EXPECT_EQ(v.side(), s.side);
     EXPECT_EQ(v.fills_window(), s.width == s.height);
   }
   // A window without pixels is taken as one pixel: the mapping stays finite.
-  const TableView none(0, -3);
+  const TableView none(0, -3, 500);
   EXPECT_EQ(none.side(), 1);
   EXPECT_TRUE(none.fills_window());
   EXPECT_TRUE(IsPoint(none.to_table(1, 0), 500, 500));
 }
 
 TEST(TableView, AtFiveHundredByFiveHundredMapsEveryPixelAsTheWindowDid) {
-  const TableView v(500, 500);
+  const TableView v(500, 500, 500);
   for (int y = -20; y <= 520; ++y)
     for (int x = -20; x <= 520; ++x) {
       const point2 p = v.to_table(x, y);
@@ -81,8 +81,8 @@ TEST(TableView, MultipliesTheOffsetBy500ThenDividesByTheSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " by " << c.height << " at ("
                                     << c.x << ", " << c.y << ")");
-    EXPECT_TRUE(
-        IsPoint(TableView(c.width, c.height).to_table(c.x, c.y), c.tx, c.ty));
+    EXPECT_TRUE(IsPoint(TableView(c.width, c.height, 500).to_table(c.x, c.y),
+                        c.tx, c.ty));
   }
 }
 
