@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Binds the game to its page: the canvas it draws on, no context menu over
-// the table, the ended state once the game ends (with a button that starts
-// a new game), a message in place of the table when the browser has no
-// WebGL, and the service worker that keeps the page's files for playing
-// offline.
+// the table, the loading word until the first frame, the ended state once
+// the game ends (with a button that starts a new game), the New game
+// button, a message in place of the table when the browser has no WebGL or
+// the game cannot start, and the service worker that keeps the page's files
+// for playing offline.
 var Module = typeof Module != 'undefined' ? Module : {};
 (function() {
   var canvas = document.getElementById('canvas');
@@ -13,18 +14,37 @@ var Module = typeof Module != 'undefined' ? Module : {};
   });
   // A new game is a new page: the page loads afresh (from the worker's
   // cache when offline), without the address's shot, so the game starts
-  // from its opening table. The button takes the focus, so Enter or Space
-  // plays again at once.
-  var playAgain = document.getElementById('play-again');
-  playAgain.addEventListener('click', function() {
+  // from its opening table. Play again, in the ended state, takes the
+  // focus, so Enter or Space plays again at once; New game, beside the
+  // title, does the same at any time, also during a replay, and is a touch
+  // screen's way to end a game and start again, where a keyboard has q.
+  var newGame = function() {
     location.replace(location.pathname + location.search);
-  });
+  };
+  var playAgain = document.getElementById('play-again');
+  playAgain.addEventListener('click', newGame);
+  document.getElementById('new-game').addEventListener('click', newGame);
+  var loading = document.getElementById('loading');
+  var drawn = false;
+  Module['onFirstFrame'] = function() {
+    drawn = true;
+    loading.hidden = true;
+  };
+  // The game's files did not load or it failed on its way to the first
+  // frame: the loading word would wait for ever.
+  Module['onAbort'] = function() {
+    if (drawn) return;
+    loading.hidden = true;
+    document.body.classList.add('no-game');
+    document.getElementById('no-start').hidden = false;
+  };
   Module['onGameEnded'] = function() {
     document.getElementById('ended').hidden = false;
     playAgain.focus();
   };
   Module['onNoWebGL'] = function() {
-    document.body.classList.add('no-webgl');
+    loading.hidden = true;
+    document.body.classList.add('no-webgl', 'no-game');
     document.getElementById('no-webgl').hidden = false;
   };
   // The toolchain's GL emulation announces itself on every load with three

@@ -27,6 +27,15 @@
 //   released; other pointers are ignored while one is down. A cancelled
 //   pointer (the system took the touch for a gesture of its own) ends the
 //   drag without a shot;
+// - the keyboard's aim: on the focused canvas the arrow keys move an aim
+//   point from the cue ball (with Shift in larger steps), Enter or Space
+//   shoots and Esc takes the aim back. It is a drag in the window's pixels,
+//   handed to the game as the pointer's would be: the left button pressed
+//   at the cue ball's centre, a motion to each new aim point and the
+//   release at the last, so its shot, its record and its link are those of
+//   the same drag by mouse; taking it back ends the drag as a cancelled
+//   pointer does. These keys are the table's: none reaches the game's
+//   keyboard callback, nor scrolls the page;
 // - no WebGL: the game does not start, and the page is told so;
 // - exit: the game's exit ends the game in the page (no more ticks, input
 //   ignored, the page shows it) instead of throwing out of a listener;
@@ -35,8 +44,9 @@
 // - clock: whole milliseconds of a monotonic clock from the start, stopped
 //   while the page is hidden.
 //
-// The page may set Module.onGameEnded, called once when the game ends, and
-// Module.onNoWebGL, called when the game cannot start for want of WebGL.
+// The page may set Module.onGameEnded, called once when the game ends,
+// Module.onNoWebGL, called when the game cannot start for want of WebGL,
+// and Module.onFirstFrame, called once the first frame is drawn.
 // Module.tumbrixPlatform exposes counters for the page's tests.
 
 // What the toolchain's own libraries define, kept to call from ours.
@@ -59,7 +69,7 @@ mergeInto(LibraryManager.library, {
   $tumbrixOwnGlutCreateWindow__deps: ['$GLUT', '$Browser'],
 
   $TumbrixPlatform__deps: ['$GLUT', '$Browser', '$GL', '$GLImmediateSetup',
-                            'tumbrix_cancel_drag'],
+                            'tumbrix_cancel_drag', 'tumbrix_ball'],
   $TumbrixPlatform: {
     // The game's window, as it asked for it, and the aim line's width in
     // device pixels.
@@ -75,6 +85,7 @@ mergeInto(LibraryManager.library, {
     framePending: false,
     redisplay: false,  // the game asked for a frame to be drawn
     pointerId: null,   // the pointer whose buttons are down, if any
+    keyAim: null,      // the keyboard's aim point, [x, y], while it aims
     // Counters for tests, read from outside the game.
     clockReads: 0,
     idleCalls: 0,
@@ -133,6 +144,7 @@ mergeInto(LibraryManager.library, {
       Browser.mainLoop.runIter(function() {
         {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
       });
+      if (P.frames == 1 && Module['onFirstFrame']) Module['onFirstFrame']();
     },
 
     // Gives the canvas a buffer of width by height device pixels, the
@@ -279,6 +291,7 @@ mergeInto(LibraryManager.library, {
       P.ended = true;
       GLUT.buttons = 0;
       P.pointerId = null;
+      P.keyAim = null;
       if (Module['onGameEnded']) Module['onGameEnded']();
     },
 
@@ -318,6 +331,8 @@ mergeInto(LibraryManager.library, {
       if (P.ended) return;
       if (P.pointerId === null) {
         if (event.type != 'pointerdown' || !event.isPrimary) return;
+        // The pointer takes the drag over from the keyboard.
+        if (P.keyAim) P.takeKeyAimBack();
         P.pointerId = event.pointerId;
         try {
           Module['canvas'].setPointerCapture(event.pointerId);
@@ -360,6 +375,93 @@ mergeInto(LibraryManager.library, {
       P.pointerId = null;
       GLUT.buttons = 0;
       if (left) P.deliver(function() { _tumbrix_cancel_drag(); });
+    },
+
+    // The keyboard's aim, on the focused canvas: the arrow keys' steps in
+    // window pixels, without and with Shift.
+    keySteps: [2, 20],
+    arrows: {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1],
+             ArrowDown: [0, 1], Left: [-1, 0], Right: [1, 0], Up: [0, -1],
+             Down: [0, 1]},
+
+    // Hands the game a left button's press (down) or release at the
+    // keyboard's aim point, or a motion to it (down null).
+    keyInput: function(event, down) {
+      var P = TumbrixPlatform;
+      var x = P.keyAim[0], y = P.keyAim[1];
+      Browser.mouseX = x;
+      Browser.mouseY = y;
+      P.deliver(function() {
+        GLUT.saveModifiers(event);
+        if (down === null) {
+          if (GLUT.motionFunc) {
+            {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(x, y);
+          }
+          return;
+        }
+        if (down) {
+          GLUT.buttons |= 1;
+        } else {
+          GLUT.buttons &= ~1;
+        }
+        {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(
+            0 /* GLUT_LEFT_BUTTON */, down ? 0 /* GLUT_DOWN */ : 1 /* GLUT_UP */,
+            x, y);
+      });
+    },
+
+    // The drag the keyboard began ends without a shot.
+    takeKeyAimBack: function() {
+      var P = TumbrixPlatform;
+      P.keyAim = null;
+      GLUT.buttons &= ~1;
+      P.deliver(function() { _tumbrix_cancel_drag(); });
+    },
+
+    onTableKey: function(event) {
+      var P = TumbrixPlatform;
+      if (event.ctrlKey || event.altKey || event.metaKey) return;
+      var key = event.key;
+      var arrow = P.arrows[key];
+      var shoot = key == 'Enter' || key == ' ' || key == 'Spacebar';
+      var back = key == 'Escape' || key == 'Esc';
+      if (!arrow && !shoot && !back) return;
+      event.preventDefault();
+      // No aim while the game has ended, a pointer is down, or the game
+      // takes no pointer input (a replay runs).
+      if (P.ended || P.pointerId !== null || !GLUT.mouseFunc) return;
+      if (back) {
+        if (P.keyAim) P.takeKeyAimBack();
+      } else if (shoot) {
+        if (!P.keyAim) return;
+        P.keyInput(event, false);
+        P.keyAim = null;
+      } else {
+        var step = P.keySteps[event.shiftKey ? 1 : 0];
+        if (!P.keyAim) {
+          // The cue ball's centre, to the window's nearest pixel: the table
+          // shows -100 to 100 across the window, y up.
+          var cx = _tumbrix_ball(0, 0), cy = _tumbrix_ball(0, 1);
+          P.keyAim = [Math.round((cx + 100) / 200 * P.windowWidth),
+                      Math.round((100 - cy) / 200 * P.windowHeight)];
+          P.keyInput(event, true);
+          if (!P.keyAim) return;  // the press ended the game
+        }
+        // The aim point stays on the table.
+        var x = Math.min(Math.max(P.keyAim[0] + arrow[0] * step, 0),
+                         P.windowWidth);
+        var y = Math.min(Math.max(P.keyAim[1] + arrow[1] * step, 0),
+                         P.windowHeight);
+        if (x == P.keyAim[0] && y == P.keyAim[1]) return;
+        P.keyAim = [x, y];
+        P.keyInput(event, null);
+      }
+    },
+
+    // The canvas loses the focus: the keyboard's aim goes with it.
+    onTableBlur: function() {
+      var P = TumbrixPlatform;
+      if (P.keyAim) P.takeKeyAimBack();
     },
 
     // The character typed, as the desktop's keyboard callback gets it: the
@@ -413,6 +515,8 @@ mergeInto(LibraryManager.library, {
       canvas.addEventListener(type, P.onPointer);
     });
     canvas.addEventListener('pointercancel', P.onPointerCancel);
+    canvas.addEventListener('keydown', P.onTableKey);
+    canvas.addEventListener('blur', P.onTableBlur);
     window.addEventListener('keypress', P.onKeyPress, true);
     document.addEventListener('visibilitychange', P.onVisibility);
     P.onVisibility();
@@ -462,6 +566,18 @@ mergeInto(LibraryManager.library, {
     }
     _glutPostRedisplay();
     throw 'unwind';
+  },
+
+  // A game that takes its pointer callback away (a replay begins) has
+  // dropped the drag in progress: the keyboard's aim goes too.
+  glutMouseFunc__deps: ['$GLUT', '$TumbrixPlatform'],
+  glutMouseFunc: function(func) {
+    var P = TumbrixPlatform;
+    GLUT.mouseFunc = func;
+    if (!func && P.keyAim) {
+      P.keyAim = null;
+      GLUT.buttons &= ~1;
+    }
   },
 
   glutIdleFunc__deps: ['$GLUT', '$TumbrixPlatform'],

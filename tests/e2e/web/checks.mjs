@@ -190,8 +190,8 @@ export const cueCentre = [125, 375];
 export const pixel = 200 / 500;
 
 // The line's device pixel farthest from the cue ball's centre, in window
-// pixels.
-async function aimEnd(g) {
+// pixels, and how far it is (the cue ball's own white reaches 25).
+export async function aimEnd(g) {
   const f = await frame(g);
   let far = null, best = 0;
   for (let y = 0; y < f.size; y++) {

@@ -15,7 +15,8 @@ test('the table has an accessible name, and the page a description',
      async () => {
   const g = await open();
   const table = await accessible(g, '#canvas');
-  check(table.role === 'image' &&
+  // The table takes the keyboard's aim: an application's keys pass to it.
+  check(table.role === 'application' &&
             /white cue ball/.test(table.name) && /red object ball/.test(table.name),
         `the canvas is ${table.role} "${table.name}"`);
   const description = await g.page.evaluate(

@@ -44,9 +44,9 @@ test('the page at every size: the table whole, square and as large as fits; ' +
     check(b.width >= Math.min(p.vw, p.vh) - 40,
           `the table ${b.width} wide in ${p.vw} x ${p.vh} ${at}`);
     check(p.scrollW <= p.clientW, `${p.scrollW} wide in ${p.clientW} ${at}`);
-    check(/left mouse button/.test(p.help) && /finger/.test(p.help) &&
-              /\bq\b/.test(p.help),
-          'the how-to-play lines');
+    // Which lines show is the device's (keyboard_touch.test.mjs): a finger
+    // plays on every one.
+    check(/finger/.test(p.help), `the how-to-play lines: "${p.help}"`);
     if (s.helpShown) {
       check(p.helpBottom <= p.vh, `how to play ends at ${p.helpBottom} ${at}`);
     }
