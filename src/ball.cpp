@@ -25,12 +25,11 @@ int sign(T value) {
 int now() { return clock_now(); }
 
 // Returns the milliseconds from the reading since to the reading until as a
-// float. The difference is taken modulo 2^32 first, so it is exact at any
-// uptime and across the clock's wrap; a float of the readings themselves
-// would lose whole milliseconds after 2^24 ms, about 4.7 hours.
+// float. The span is taken on the readings first (clock_span), so it is
+// exact at any uptime and across the clock's wrap; a float of the readings
+// themselves would lose whole milliseconds after 2^24 ms, about 4.7 hours.
 float span(int since, int until) {
-  return static_cast<float>(static_cast<std::uint32_t>(until) -
-                            static_cast<std::uint32_t>(since));
+  return static_cast<float>(clock_span(since, until));
 }
 
 }  // namespace

@@ -16,6 +16,32 @@
 //
 // GLUT's clock moves while a callback runs; nothing in the game reads it but
 // through the hold, and the hold is read once per input or tick.
+//
+// The int wraps after 2^31 ms (about 24.9 days) to a negative reading, and
+// after 2^32 ms back to 0. Spans between readings are taken here, modulo
+// 2^32, and nowhere else: exact at any uptime and right across the wrap.
+
+#include <cstdint>
+
+/// Returns the milliseconds from the reading from to the reading to, modulo
+/// 2^32: to - from as a clock counts it, whichever way the int has wrapped
+/// between them.
+inline std::uint32_t clock_span(int from, int to) {
+  return static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from);
+}
+
+/// Returns the span from the reading from to the reading to as a signed
+/// number of milliseconds: negative when to lies before from. Readings more
+/// than 2^31 - 1 ms apart come out the other way round.
+inline std::int32_t clock_offset(int from, int to) {
+  return static_cast<std::int32_t>(clock_span(from, to));
+}
+
+/// Returns the reading span milliseconds after the reading from, modulo 2^32
+/// (a span of 2^32 - n is n milliseconds before it).
+inline int clock_after(int from, std::uint32_t span) {
+  return static_cast<int>(static_cast<std::uint32_t>(from) + span);
+}
 
 /// Returns the held millisecond while one is held, else GLUT's reading.
 int clock_now();

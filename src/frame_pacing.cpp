@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "clock.h"
+
 // Below one refresh a second (which no display has) the period is a
 // second's, so that it stays within the counter.
 FramePacer::FramePacer(double hz)
@@ -13,8 +15,7 @@ FramePacer::FramePacer(double hz)
 
 std::int64_t FramePacer::until_due_us(int ms) const {
   // The due millisecond's signed distance from ms, across the clock's wrap.
-  const auto ahead =
-      static_cast<std::int32_t>(_due_ms - static_cast<std::uint32_t>(ms));
+  const std::int32_t ahead = clock_offset(ms, _due_ms);
   return static_cast<std::int64_t>(ahead) * 1000 + _due_us;
 }
 
@@ -36,12 +37,12 @@ bool FramePacer::take(int ms) {
   const std::int64_t ahead = until_due_us(ms);
   if (!_started || ahead > 0 ||
       -ahead >= static_cast<std::int64_t>(_period_us)) {
-    _due_ms = static_cast<std::uint32_t>(ms);
+    _due_ms = ms;
     _due_us = 0;
   }
   _started = true;
   const std::uint32_t us = _due_us + _period_us;
-  _due_ms += us / 1000;
+  _due_ms = clock_after(_due_ms, us / 1000);
   _due_us = us % 1000;
   return true;
 }

@@ -42,7 +42,7 @@ class FramePacer {
   // moment counts from the clock's millisecond _due_ms, which wraps as the
   // clock does.
   std::uint32_t _period_us;
-  std::uint32_t _due_ms = 0;
+  int _due_ms = 0;            // a reading of the clock
   std::uint32_t _due_us = 0;  // below 1000
   bool _started = false;
   bool _wanted = false;

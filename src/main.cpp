@@ -299,7 +299,7 @@ void catch_up_to(int reading) {
       break;
     }
     // The next millisecond, counted across the int clock's wrap.
-    ticked_ms = static_cast<int>(static_cast<std::uint32_t>(ticked_ms) + 1u);
+    ticked_ms = clock_after(ticked_ms, 1);
     clock_hold(ticked_ms);
     const TickEvents what = tick();
     clock_release();

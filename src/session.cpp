@@ -27,13 +27,8 @@ volatile std::sig_atomic_t busy = 0;
 volatile std::sig_atomic_t deferred = 0;
 void (*deferred_handler)(int) = nullptr;
 
-std::uint32_t since(int origin, int reading) {
-  return static_cast<std::uint32_t>(reading) -
-         static_cast<std::uint32_t>(origin);
-}
-
 RecordLine end_now() {
-  return end_line(since(record_origin, ticked_ms),
+  return end_line(clock_span(record_origin, ticked_ms),
                   digest(table_of(ball, ball2, record_origin)));
 }
 
@@ -59,7 +54,7 @@ void take(const RecordInput& in) {
 
 RecordInput input_now(InputKind kind) {
   RecordInput in;
-  in.ms = since(record_origin, clock_now());
+  in.ms = clock_span(record_origin, clock_now());
   in.kind = kind;
   return in;
 }
@@ -134,8 +129,7 @@ std::uint32_t end_ms() {
 }
 
 void deliver(const RecordInput& in) {
-  const InputMoment at(
-      static_cast<int>(static_cast<std::uint32_t>(replay_origin) + in.ms));
+  const InputMoment at(clock_after(replay_origin, in.ms));
   switch (in.kind) {
     case InputKind::press:
       cue_button(in.button, GLUT_DOWN, in.at);
@@ -172,14 +166,13 @@ void replay_idle() {
     return;
   }
   const int reading = clock_reading();
-  const std::uint32_t now = since(replay_origin, reading);
+  const std::uint32_t now = clock_span(replay_origin, reading);
   while (next_input < replayed.inputs.size() &&
          replayed.inputs[next_input].ms <= now)
     deliver(replayed.inputs[next_input++]);
   const bool all_in = next_input == replayed.inputs.size();
   if (all_in && !judged && now >= end_ms()) {
-    catch_up_to(
-        static_cast<int>(static_cast<std::uint32_t>(replay_origin) + end_ms()));
+    catch_up_to(clock_after(replay_origin, end_ms()));
     judged_digest = digest(table_of(ball, ball2, replay_origin));
     matched = !replayed.has_end || judged_digest == replayed.end_digest;
     judged = true;
@@ -211,10 +204,7 @@ void replay_idle() {
 }  // namespace
 
 Table table_of(const Ball& cue, const Ball& object, int origin) {
-  const auto from = [origin](int stamp) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(stamp) -
-                                     static_cast<std::uint32_t>(origin));
-  };
+  const auto from = [origin](int stamp) { return clock_offset(origin, stamp); };
   const auto one = [&](const Ball& b) {
     TableBall t;
     t.pos = b.pos();
@@ -230,8 +220,7 @@ Table table_of(const Ball& cue, const Ball& object, int origin) {
 
 void set_table(const Table& table, int origin, Ball& cue, Ball& object) {
   const auto at = [origin](std::int32_t stamp) {
-    return static_cast<int>(static_cast<std::uint32_t>(origin) +
-                            static_cast<std::uint32_t>(stamp));
+    return clock_after(origin, static_cast<std::uint32_t>(stamp));
   };
   for (int i = 0; i < 2; ++i) {
     const TableBall& t = i == 0 ? table.cue : table.object;

@@ -179,8 +179,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_open_record() {
 /// Returns the game played in the page as a record: its lines so far and
 /// the end line for the last millisecond ticked.
 EMSCRIPTEN_KEEPALIVE const char* tumbrix_record_text() {
-  const RecordLine end = end_line(static_cast<std::uint32_t>(ticked_ms) -
-                                      static_cast<std::uint32_t>(page_origin),
+  const RecordLine end = end_line(clock_span(page_origin, ticked_ms),
                                   digest(table_of(ball, ball2, page_origin)));
   text_out = page_record;
   text_out.append(end.text, end.size);
