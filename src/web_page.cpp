@@ -31,8 +31,10 @@
 
 namespace {
 
-// The page's record so far, without its end line, and its origin.
+// The page's record so far, and its origin: its lines, then the end line
+// Save record last asked for, which the next line takes the place of.
 std::string page_record;
+std::size_t page_lines = 0;  // the bytes of its lines, no end line
 int page_origin = 0;
 // Text from the page (a link, a record, a file's name) and text for it.
 std::string text_in[2];
@@ -46,11 +48,14 @@ std::string replay_name;
 bool replay_runs = false;
 
 void keep_line(const RecordLine& line) {
+  page_record.resize(page_lines);
   page_record.append(line.text, line.size);
+  page_lines = page_record.size();
 }
 
 void record_from(int origin) {
   page_record.clear();
+  page_lines = 0;
   page_origin = origin;
   start_recording(origin, keep_line);
 }
@@ -136,7 +141,8 @@ EMSCRIPTEN_KEEPALIVE void tumbrix_page_start() {
 }
 
 /// Returns a buffer for size bytes of text from the page, and a NUL after
-/// them: slot 0 a link or a record, slot 1 a file's name.
+/// them: slot 0 a link or a record (a record file's bytes as they are),
+/// slot 1 a file's name.
 EMSCRIPTEN_KEEPALIVE char* tumbrix_page_text(int slot, unsigned size) {
   std::string& text = text_in[slot == 0 ? 0 : 1];
   text.assign(size, '\0');
@@ -167,7 +173,10 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_open_record() {
   Record record;
   RecordError error;
   const std::string& name = text_in[1];
-  if (!parse_record(text_in[0], table_rules, record, error)) {
+  const bool taken = parse_record(text_in[0], table_rules, record, error);
+  // The record's text is done with: its memory goes back.
+  std::string().swap(text_in[0]);
+  if (!taken) {
     text_out = record_message(name, error);
     return text_out.c_str();
   }
@@ -177,12 +186,30 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_open_record() {
 }
 
 /// Returns the game played in the page as a record: its lines so far and
-/// the end line for the last millisecond ticked.
+/// the end line for the last millisecond ticked, tumbrix_record_size()
+/// bytes, which stay until the game's next line.
 EMSCRIPTEN_KEEPALIVE const char* tumbrix_record_text() {
   const RecordLine end = end_line(clock_span(page_origin, ticked_ms),
                                   digest(table_of(ball, ball2, page_origin)));
-  text_out = page_record;
-  text_out.append(end.text, end.size);
+  page_record.resize(page_lines);
+  page_record.append(end.text, end.size);
+  return page_record.c_str();
+}
+
+/// The bytes of the record tumbrix_record_text returned last.
+EMSCRIPTEN_KEEPALIVE double tumbrix_record_size() {
+  return static_cast<double>(page_record.size());
+}
+
+/// For a record file of size bytes, named in slot 1, before it is read:
+/// an empty text when it may be a record, else the one line that refuses
+/// it, "tumbrix: FILE: larger than any record (...)", as parse_record would.
+EMSCRIPTEN_KEEPALIVE const char* tumbrix_record_too_large(double size) {
+  text_out.clear();
+  if (!(size > static_cast<double>(kRecordSizeLimit))) return text_out.c_str();
+  RecordError error;
+  record_size_fault(static_cast<std::uint64_t>(size), error);
+  text_out = record_message(text_in[1], error);
   return text_out.c_str();
 }
 

@@ -86,8 +86,21 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
   var openRecord = function(file) {
     if (!started || Module['tumbrixPlatform'].ended) return;
-    file.text().then(function(text) {
-      give(0, text);
+    give(1, file.name);
+    // A file larger than any record is refused unread.
+    var refused = UTF8ToString(_tumbrix_record_too_large(file.size));
+    if (refused) {
+      say(refused);
+      return;
+    }
+    // The file's bytes as they are, for the game to judge as the desktop
+    // does: no decoding, no byte-order mark taken off.
+    file.arrayBuffer().then(function(buffer) {
+      if (Module['tumbrixPlatform'].ended) return;
+      var bytes = new Uint8Array(buffer);
+      var at = _tumbrix_page_text(0, bytes.length);
+      HEAPU8.set(bytes, at);
+      bytes = buffer = null;
       give(1, file.name);
       var said = UTF8ToString(_tumbrix_open_record());
       // A record replaying is no shot of this address.
@@ -123,8 +136,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
   window.addEventListener('hashchange', playLink);
   document.getElementById('save-record').addEventListener('click', function() {
     if (!started) return;
-    var text = UTF8ToString(_tumbrix_record_text());
-    var url = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    var at = _tumbrix_record_text();
+    var bytes = HEAPU8.slice(at, at + _tumbrix_record_size());
+    var url = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
     var a = document.createElement('a');
     a.href = url;
     a.download = 'tumbrix-record.txt';

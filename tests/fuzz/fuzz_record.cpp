@@ -7,7 +7,9 @@
 //           before 2^32, or one drawn from the seed)
 //   byte 1: the seed of the clock's jumps
 //
-// Whatever the parser or the decoder refuses is done with. What they take
+// A record's bytes get the same verdict from the desktop's reader of files
+// as from the page's. Whatever the parser or the decoder refuses is then
+// done with. What they take
 // must come back the same through the writer (a record's text, a link), and
 // must replay as the game replays it (start_replay, through the stand-in
 // GLUT and its timers), with both balls finite and inside the table after
@@ -21,6 +23,8 @@
 // hundred rounds. At rest the clock goes to the replay's timer.
 
 #include <GL/glut.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +33,7 @@
 
 #include "fake_glut.h"
 #include "record.h"
+#include "record_file.h"
 #include "session.h"
 #include "shot_link.h"
 #include "world.h"
@@ -123,6 +128,29 @@ std::uint32_t Start(unsigned choice, std::uint32_t seed) {
   return starts[choice & 3];
 }
 
+// The same bytes get the same verdict from the desktop's reader of record
+// files (read_record_file, which reads a file in pieces and stops at the
+// first line longer than any record's) as from the page's, which is handed
+// the file's bytes whole and parses them (tumbrix_open_record in
+// src/web_page.cpp): taken by both or refused by both, with one message.
+void SameVerdictOnBothPlatforms(const std::string& text, bool taken,
+                                const Record& parsed,
+                                const RecordError& error) {
+  // The file the desktop reads: in memory, a regular file for fstat.
+  static const int fd = memfd_create("record", MFD_CLOEXEC);
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  Require(fd >= 0 && ftruncate(fd, 0) == 0 &&
+          pwrite(fd, text.data(), text.size(), 0) ==
+              static_cast<ssize_t>(text.size()));
+  Record read;
+  std::string message;
+  const bool desktop =
+      read_record_file(path.c_str(), table_rules, read, message);
+  Require(desktop == taken);
+  if (!taken) Require(message == record_message(path, error));
+  if (taken) Require(format_record(read) == format_record(parsed));
+}
+
 int RunOne(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const bool link = data[0] & 1;
@@ -141,7 +169,9 @@ int RunOne(const uint8_t* data, size_t size) {
     record = record_of_shot(shot);
   } else {
     RecordError error;
-    if (!parse_record(text, table_rules, record, error)) return 0;
+    const bool taken = parse_record(text, table_rules, record, error);
+    SameVerdictOnBothPlatforms(text, taken, record, error);
+    if (!taken) return 0;
     const std::string again = format_record(record);
     Record back;
     Require(parse_record(again, table_rules, back, error) &&
