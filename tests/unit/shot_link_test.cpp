@@ -7,8 +7,11 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "table_test.h"
 
@@ -107,6 +110,68 @@ TEST(ShotLink, EachFaultIsNamed) {
     EXPECT_FALSE(decode_shot(c.link, GameRules(), out, error)) << c.link;
     EXPECT_EQ(error, c.what) << c.link;
   }
+}
+
+// The link's bytes changed by edit, with the check made to match them
+// again: the 16-bit check is FNV-1a's 64 bits over the bytes before it,
+// their four 16-bit quarters xored, low byte first.
+template <typename Edit>
+std::string Relinked(const std::string& link, Edit edit) {
+  const std::string digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::vector<unsigned char> bytes;
+  std::uint32_t group = 0;
+  int held = 0;
+  for (std::size_t i = 1; i < link.size(); ++i) {
+    group = group << 6 | static_cast<std::uint32_t>(digits.find(link[i]));
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(static_cast<unsigned char>(group >> held));
+      group &= (1u << held) - 1;
+    }
+  }
+  bytes.resize(bytes.size() - 2);
+  edit(bytes);
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  const unsigned check = (h ^ h >> 16 ^ h >> 32 ^ h >> 48) & 0xffff;
+  bytes.push_back(static_cast<unsigned char>(check));
+  bytes.push_back(static_cast<unsigned char>(check >> 8));
+  std::string out = "1";
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t g = static_cast<std::uint32_t>(bytes[i]) << 16;
+    if (n > 1) g |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+    if (n > 2) g |= bytes[i + 2];
+    for (std::size_t k = 0; k <= n; ++k) out += digits[g >> (18 - 6 * k) & 63];
+  }
+  return out;
+}
+
+TEST(ShotLink, AFlagsByteOfBitsNoLinkSetsIsDamage) {
+  Shot rest;
+  rest.table.cue.pos = rest.table.cue.last_good = point2(-50, -50);
+  rest.press = point2(250, 250);
+  rest.release = point2(150, 250);
+  const std::string link = encode_shot(rest);
+  Shot out;
+  std::string error;
+  ASSERT_EQ(Relinked(link, [](std::vector<unsigned char>&) {}), link);
+  // Bits 4 to 7 are no ball's: with the check right, the link is damaged.
+  for (unsigned extra : {0x10u, 0x20u, 0x40u, 0x80u, 0xf0u}) {
+    const std::string bad =
+        Relinked(link, [extra](std::vector<unsigned char>& b) {
+          b[0] = static_cast<unsigned char>(b[0] | extra);
+        });
+    EXPECT_FALSE(decode_shot(bad, GameRules(), out, error)) << extra;
+    EXPECT_EQ(error, "damaged") << extra;
+  }
+  // A flag of the four that says more floats than the link holds.
+  const std::string moving =
+      Relinked(link, [](std::vector<unsigned char>& b) { b[0] |= 1; });
+  EXPECT_FALSE(decode_shot(moving, GameRules(), out, error));
+  EXPECT_EQ(error, "cut short");
 }
 
 }  // namespace
