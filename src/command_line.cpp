@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "quote.h"
@@ -13,12 +14,15 @@ const char kSynopsis[] =
     "[-gldebug]\n";
 
 const char kUsage[] =
+    "       tumbrix --check FILE\n"
     "       tumbrix -h | --help | --version\n"
     "Drag with the left mouse button to aim, release to shoot; q quits.\n"
     "The window may be resized: the table stays square, in its middle.\n"
     "  --record FILE     write the game to FILE as it is played\n"
     "  --replay FILE     play the game FILE holds in real time, then exit:\n"
     "                    status 0 when it ends as recorded, 1 when not\n"
+    "  --check FILE      the same at full speed with no window: status 0\n"
+    "                    when it ends as recorded, else 1 and the end lines\n"
     "  -display DISPLAY  open the window on that X display, not $DISPLAY\n"
     "  -geometry WxH+X+Y open the window W by H pixels, its top left at X, Y\n"
     "                    (default 500x500+0+0; either part may be left out;\n"
@@ -62,13 +66,13 @@ int answer_help_or_version(int argc, char** argv, std::FILE* out) {
 
 int take_session_options(int& argc, char** argv, SessionOptions& out,
                          std::FILE* err) {
-  static const char* const kNames[] = {"--record", "--replay"};
-  const char** slots[] = {&out.record, &out.replay};
+  static const char* const kNames[] = {"--record", "--replay", "--check"};
+  const char** slots[] = {&out.record, &out.replay, &out.check};
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     int which = -1;
     const char* value = nullptr;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 3; ++k) {
       const std::size_t n = std::strlen(kNames[k]);
       if (std::strncmp(argv[i], kNames[k], n) != 0) continue;
       if (argv[i][n] == '\0') {
@@ -94,8 +98,10 @@ int take_session_options(int& argc, char** argv, SessionOptions& out,
       std::fputs(kSynopsis, err);
       return 2;
     }
-    if (*slots[1 - which] != nullptr) {
-      std::fputs("tumbrix: --record and --replay cannot go together\n", err);
+    for (int k = 0; k < 3; ++k) {
+      if (k == which || *slots[k] == nullptr) continue;
+      std::fprintf(err, "tumbrix: %s and %s cannot go together\n",
+                   kNames[std::min(k, which)], kNames[std::max(k, which)]);
       std::fputs(kSynopsis, err);
       return 2;
     }

@@ -15,17 +15,20 @@
 /// comes first), and returns 0, the status to end with; else returns -1.
 int answer_help_or_version(int argc, char** argv, std::FILE* out = stdout);
 
-/// What the game's own options ask for: a record to write or to replay.
+/// What the game's own options ask for: a record to write, to replay or to
+/// check.
 struct SessionOptions {
   const char* record = nullptr;  // --record FILE
   const char* replay = nullptr;  // --replay FILE
+  const char* check = nullptr;   // --check FILE
 };
 
-/// Takes --record FILE and --replay FILE (also as --record=FILE) out of the
-/// command line as main received it, before glutInit, leaving GLUT's own
-/// options and their values as they are. Fills in out and returns -1; or,
-/// for an option without its file, one given twice, or both given, prints
-/// one line and the usage's first line to err and returns 2.
+/// Takes --record FILE, --replay FILE and --check FILE (also as
+/// --record=FILE) out of the command line as main received it, before
+/// glutInit, leaving GLUT's own options and their values as they are. Fills
+/// in out and returns -1; or, for an option without its file, one given
+/// twice, or two of them given, prints one line and the usage's first line
+/// to err and returns 2.
 int take_session_options(int& argc, char** argv, SessionOptions& out,
                          std::FILE* err = stderr);
 

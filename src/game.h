@@ -105,7 +105,10 @@ point2 window_to_table(int x, int y);
 
 /// The game's input as it takes it, each inside an InputMoment, positions
 /// in the table's pixel space: a button's press or release (GLUT's button
-/// and state), a motion with a button held, a key's character.
+/// and state), a motion with a button held, a key's character. They change
+/// the world and ask for frames (frames) but call no GLUT, so a record can be
+/// played through them with no display; the GLUT callbacks below, and a
+/// replay's idle callback, put the idle callback back and show the frame.
 void cue_button(int button, int state, const point2& p);
 void cue_motion(const point2& p);
 void cue_key(unsigned char key);

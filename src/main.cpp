@@ -190,30 +190,33 @@ void cue_button(int button, int state, const point2& p) {
     if (game_watch != nullptr) game_watch->shooting(mouse_down, mouse_up);
     hit(mouse_up, mouse_down);
     mouse_down = point2();
-    glutIdleFunc(idle_callback);
   }
   if (game_watch != nullptr) game_watch->button(button, state, p);
 }
 
+// The shot's motion runs in the idle callback: a left release puts it back.
 void mouse(int button, int state, int x, int y) {
   // The shot starts at the release's one reading of the clock: the ticks
   // owed up to it have run, so it never starts inside a gap the idle
   // callback has yet to fill, and the cue ball's stamps are that reading.
   const InputMoment now;
   cue_button(button, state, window_to_table(x, y));
+  if (button == GLUT_LEFT_BUTTON && state == GLUT_UP)
+    glutIdleFunc(idle_callback);
 }
 
-// Follows the pointer while any button is held.
+// Follows the pointer while any button is held: the aim line's frame is
+// asked for.
 void cue_motion(const point2& p) {
   cur_mouse = p;
   frames.want();
-  show_frame(clock_now());
   if (game_watch != nullptr) game_watch->motion(p);
 }
 
 void mousemotion(int x, int y) {
   const InputMoment now;
   cue_motion(window_to_table(x, y));
+  show_frame(clock_now());
 }
 
 // Mirrors a ball off a wall it crossed and sends it back to its last good

@@ -276,13 +276,19 @@ int complete_record_file() {
 
 namespace {
 
-void replay_ended(bool matches, std::uint64_t got) {
-  if (matches) std::exit(0);
+// The status a replay or a check ends with: 0 when it ended as recorded;
+// else 1, having printed one line with both end lines.
+int verdict(bool matches, std::uint64_t got) {
+  if (matches) return 0;
   std::fprintf(
       stderr, "%s\n",
       replay_mismatch(file_name, to_replay.end_ms, to_replay.end_digest, got)
           .c_str());
-  std::exit(1);
+  return 1;
+}
+
+void replay_ended(bool matches, std::uint64_t got) {
+  std::exit(verdict(matches, got));
 }
 
 }  // namespace
@@ -311,12 +317,17 @@ int open_record_file(const SessionOptions& options, const TableRules& rules) {
     signal(SIGXFSZ, SIG_IGN);
     return -1;
   }
-  if (options.replay == nullptr) return -1;
-  file_name = options.replay;
+  if (options.replay == nullptr && options.check == nullptr) return -1;
+  file_name = options.replay != nullptr ? options.replay : options.check;
   std::string message;
   if (!read_record_file(file_name, rules, to_replay, message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 2;
+  }
+  if (options.check != nullptr) {
+    std::uint64_t got = 0;
+    const bool matches = check_record(to_replay, got);
+    return verdict(matches, got);
   }
   replay_asked = true;
   return -1;

@@ -23,11 +23,13 @@
 
 /// Before glutInit, so before any display: readies the file to record into
 /// (the record's first line written, FILE itself untouched), or reads and
-/// parses the record to replay, its table judged by rules. Returns -1 to go
-/// on; else, having printed
-/// one line (tumbrix: FILE: ...), the status to end with, 2. A record
-/// readied but never started (the game ends before its main loop) is taken
-/// away again.
+/// parses the record to replay or to check, its table judged by rules.
+/// Returns -1 to go on; else, having printed one line (tumbrix: FILE: ...),
+/// the status to end with, 2. A record readied but never started (the game
+/// ends before its main loop) is taken away again. A record to check is
+/// played then and there, at full speed with no display (check_record): the
+/// status is 0 when it ends as recorded, else 1 with one line that names the
+/// file and gives the end line the replay came to and the one recorded.
 int open_record_file(const SessionOptions& options, const TableRules& rules);
 
 /// Just before the main loop, once the callbacks are registered: the clock's

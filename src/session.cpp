@@ -4,6 +4,7 @@
 #include <GL/glut.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -116,20 +117,34 @@ std::size_t next_input = 0;
 int replay_origin = 0;
 ReplayEnd replay_ended = nullptr;
 bool replay_on = false;
+// The replay's length, and the millisecond of it the world stands at: its
+// ticks and inputs have run up to there.
+std::uint32_t length_ms = 0;
+std::uint32_t at_ms = 0;
+// The replay's time against the clock, in quarters of a millisecond: at the
+// reading anchor_reading it stood at anchor_q, and it has moved on since by
+// `quarters` a millisecond, unless paused.
+int anchor_reading = 0;
+std::uint64_t anchor_q = 0;
+int quarters = 4;
+bool paused = false;
+// Whether the world has been judged at the end, and what it came to; and
+// whether the end's frame has been asked for, so that the next idle call
+// reports the end.
 bool judged = false;
 bool ending = false;
+bool reported = false;
 bool matched = false;
 std::uint64_t judged_digest = 0;
+// Counts the replay's timers: a timer armed before a seek, a pause or a
+// stop finds a later count and does nothing.
+unsigned timer_round = 0;
 
-// The millisecond the replay is judged at: the record's end, or for a
-// record without one its last input.
-std::uint32_t end_ms() {
-  if (replayed.has_end) return replayed.end_ms;
-  return replayed.inputs.empty() ? 0 : replayed.inputs.back().ms;
-}
+// The clock's reading for a millisecond of the replay.
+int world_ms(std::uint32_t ms) { return clock_after(replay_origin, ms); }
 
 void deliver(const RecordInput& in) {
-  const InputMoment at(clock_after(replay_origin, in.ms));
+  const InputMoment at(world_ms(in.ms));
   switch (in.kind) {
     case InputKind::press:
       cue_button(in.button, GLUT_DOWN, in.at);
@@ -146,59 +161,157 @@ void deliver(const RecordInput& in) {
   }
 }
 
-void replay_idle();
-
-void wake(int /*value*/) {
-  if (replay_on) glutIdleFunc(replay_idle);
+// Puts the world at the replay's start: the record's table, no drag, no
+// input taken yet, nothing judged.
+void rewind() {
+  set_table(replayed.table, replay_origin, ball, ball2);
+  // A record starts with no drag: its first press begins one.
+  mouse_down = cur_mouse = point2();
+  ticked_ms = replay_origin;
+  next_input = 0;
+  at_ms = 0;
+  judged = false;
+  ending = false;
+  reported = false;
+  matched = false;
 }
 
-// The replay's idle callback. The inputs due by the clock's reading go to
-// the game first, each at its own millisecond, so no tick passes one; then
-// the ticks owed up to the reading, the end's judgement on the way. Once
-// judged and at rest, the next call ends the replay, after GLUT has drawn
-// the end.
-void replay_idle() {
-  if (ending) {
-    glutIdleFunc(nullptr);
-    replay_on = false;
-    idle_callback = idle;
-    if (replay_ended != nullptr) replay_ended(matched, judged_digest);
-    return;
-  }
-  const int reading = clock_reading();
-  const std::uint32_t now = clock_span(replay_origin, reading);
+// Runs the replay on to its millisecond ms (at most its length) as fast as
+// it goes: each input due by then handed to the game at its own millisecond,
+// before any tick passes it, then the ticks up to ms; at the end, the world
+// judged. Calls no GLUT.
+void run_to(std::uint32_t ms) {
+  ms = std::min(ms, length_ms);
   while (next_input < replayed.inputs.size() &&
-         replayed.inputs[next_input].ms <= now)
+         replayed.inputs[next_input].ms <= ms)
     deliver(replayed.inputs[next_input++]);
-  const bool all_in = next_input == replayed.inputs.size();
-  if (all_in && !judged && now >= end_ms()) {
-    catch_up_to(clock_after(replay_origin, end_ms()));
+  catch_up_to(world_ms(ms));
+  at_ms = ms;
+  if (ms == length_ms && !judged) {
     judged_digest = digest(table_of(ball, ball2, replay_origin));
     matched = !replayed.has_end || judged_digest == replayed.end_digest;
     judged = true;
   }
-  catch_up_to(reading);
-  if (!world_settled()) {
-    // The frame once due; else asleep until it is or the next input is.
-    const std::uint32_t due =
-        all_in ? end_ms() : replayed.inputs[next_input].ms;
-    const std::uint32_t left = due > now ? due - now : 1000;
-    frame_or_sleep(reading,
-                   static_cast<int>(std::min<std::uint32_t>(left, 1000)));
+}
+
+// The quarter of a millisecond of the replay that the clock's reading
+// stands at.
+std::uint64_t quarter_at(int reading) {
+  if (paused) return anchor_q;
+  const std::int32_t since_anchor = clock_offset(anchor_reading, reading);
+  // A reading from before the anchor (none is, but a clock read twice in
+  // one callback may disagree) stands at the anchor.
+  if (since_anchor <= 0) return anchor_q;
+  const std::uint64_t moved = static_cast<std::uint64_t>(since_anchor) *
+                              static_cast<std::uint64_t>(quarters);
+  return std::min<std::uint64_t>(anchor_q + moved,
+                                 static_cast<std::uint64_t>(length_ms) * 4u);
+}
+
+// The millisecond of the replay that the clock's reading stands at.
+std::uint32_t time_at(int reading) {
+  return static_cast<std::uint32_t>(quarter_at(reading) / 4u);
+}
+
+// Starts the replay's time afresh at the reading, where it stands there.
+void anchor(int reading) {
+  anchor_q = quarter_at(reading);
+  anchor_reading = reading;
+}
+
+// The readings of the clock from the reading `reading` until the replay's
+// millisecond ms comes, rounded up, at least 1: how long to sleep before it
+// is due.
+int wait_for(std::uint32_t ms, int reading) {
+  const std::uint64_t now = quarter_at(reading);
+  const std::uint64_t due = static_cast<std::uint64_t>(ms) * 4u;
+  if (due <= now) return 1;
+  const std::uint64_t left = due - now;
+  const auto q = static_cast<std::uint64_t>(quarters);
+  return static_cast<int>(std::min<std::uint64_t>(
+      (left + q - 1) / q, static_cast<std::uint64_t>(INT_MAX)));
+}
+
+// The replay's next moment: its next input's millisecond, else its end.
+std::uint32_t next_due() {
+  return next_input < replayed.inputs.size() ? replayed.inputs[next_input].ms
+                                             : length_ms;
+}
+
+void replay_idle();
+
+void wake(int round) {
+  if (replay_on && !paused && static_cast<unsigned>(round) == timer_round)
+    glutIdleFunc(replay_idle);
+}
+
+// The replay's idle callback. The replay runs on to where the clock's
+// reading stands it: the inputs due by then, each at its own millisecond,
+// and the ticks. While a ball moves, the frame once due, else a sleep until
+// it is or the next input is; at rest, asleep until the next input or the
+// end is due. At the end, the end's frame; the next call reports the end.
+void replay_idle() {
+  if (ending) {
+    glutIdleFunc(nullptr);
+    ending = false;
+    reported = true;
+    if (replay_ended != nullptr) replay_ended(matched, judged_digest);
     return;
   }
-  show_frame(reading);
-  if (judged) {
+  const int reading = clock_reading();
+  run_to(time_at(reading));
+  if (judged && !reported) {
     // The frame of the end first: GLUT draws it before its next idle call,
-    // which ends the replay.
+    // which reports the end.
+    frames.want();
     glutPostRedisplay();
     ending = true;
     return;
   }
+  if (paused || judged) {
+    glutIdleFunc(nullptr);
+    show_frame(reading);
+    return;
+  }
+  if (!world_settled()) {
+    frame_or_sleep(reading, std::min(wait_for(next_due(), reading), 1000));
+    return;
+  }
+  show_frame(reading);
   glutIdleFunc(nullptr);
-  // Asleep until the next input or the end is due.
-  const std::uint32_t due = all_in ? end_ms() : replayed.inputs[next_input].ms;
-  glutTimerFunc(due - now, wake, 0);
+  glutTimerFunc(static_cast<unsigned>(wait_for(next_due(), reading)), wake,
+                static_cast<int>(++timer_round));
+}
+
+// The replay's length: the record's end; for a record without one (a shot
+// link's), the millisecond both balls come to rest after its last input, or
+// kLinkReplayLimitMs. The world is left at the replay's start.
+std::uint32_t find_length() {
+  if (replayed.has_end) return replayed.end_ms;
+  const GameWatch* watching = game_watch;
+  game_watch = nullptr;
+  length_ms = kLinkReplayLimitMs;
+  const std::uint32_t last =
+      replayed.inputs.empty() ? 0 : replayed.inputs.back().ms;
+  std::uint32_t ms = std::min(last, length_ms);
+  run_to(ms);
+  while (!world_settled() && ms < length_ms) run_to(++ms);
+  game_watch = watching;
+  rewind();
+  return ms;
+}
+
+// After a start, a pause, a resume or a seek: the replay's time anchored
+// afresh at the reading, at `quarter` of its milliseconds, the idle callback
+// on unless paused, and the table's frame.
+void resume_at(int reading, std::uint64_t quarter) {
+  anchor_q = quarter;
+  anchor_reading = reading;
+  ++timer_round;
+  // Paused, the idle callback comes only to report an end not yet reported.
+  glutIdleFunc(paused && !(judged && !reported) ? nullptr : replay_idle);
+  frames.want();
+  glutPostRedisplay();
 }
 
 }  // namespace
@@ -275,23 +388,94 @@ void watch_shots(void (*watcher)(const Shot& shot)) {
 
 void start_replay(const Record& record, int origin, ReplayEnd ended) {
   replayed = record;
-  next_input = 0;
   replay_origin = origin;
   replay_ended = ended;
-  judged = false;
-  ending = false;
-  matched = false;
   replay_on = true;
-  set_table(record.table, origin, ball, ball2);
-  // A record starts with no drag: its first press begins one.
-  mouse_down = cur_mouse = point2();
-  glutPostRedisplay();
-  ticked_ms = origin;
+  paused = false;
+  quarters = 4;
+  rewind();
+  length_ms = find_length();
   idle_callback = replay_idle;
-  glutIdleFunc(replay_idle);
+  resume_at(origin, 0);
 }
 
 bool replaying() { return replay_on; }
+
+std::uint32_t replay_length_ms() { return length_ms; }
+
+std::uint32_t replay_time_ms() {
+  if (!replay_on) return at_ms;
+  return std::max(at_ms, time_at(clock_reading()));
+}
+
+bool set_replay_speed(int q) {
+  if (q != 1 && q != 2 && q != 4 && q != 8 && q != 16) return false;
+  if (replay_on) anchor(clock_reading());
+  quarters = q;
+  return true;
+}
+
+int replay_speed() { return quarters; }
+
+void pause_replay(bool pause) {
+  if (!replay_on || pause == paused) return;
+  const int reading = clock_reading();
+  // Held where the table stands, the ticks owed up to the reading run.
+  const std::uint64_t quarter = quarter_at(reading);
+  if (pause) run_to(static_cast<std::uint32_t>(quarter / 4u));
+  paused = pause;
+  resume_at(reading, quarter);
+}
+
+bool replay_paused() { return paused; }
+
+void seek_replay(std::uint32_t ms) {
+  if (!replay_on) return;
+  ms = std::min(ms, length_ms);
+  if (ms < at_ms) {
+    rewind();
+    // A record being made of the game goes back with it.
+    if (sink != nullptr && record_origin == replay_origin)
+      start_recording(replay_origin, sink);
+  }
+  run_to(ms);
+  ending = false;
+  resume_at(clock_reading(), static_cast<std::uint64_t>(ms) * 4u);
+}
+
+void stop_replay() {
+  if (!replay_on) return;
+  const int reading = clock_reading();
+  // The table as the replay stands at the reading, its stamps moved to the
+  // reading, so that the game plays on from it.
+  run_to(time_at(reading));
+  const int stands = world_ms(at_ms);
+  set_table(table_of(ball, ball2, stands), reading, ball, ball2);
+  record_origin = clock_after(record_origin, clock_span(stands, reading));
+  ticked_ms = reading;
+  mouse_down = cur_mouse = point2();
+  replay_on = false;
+  paused = false;
+  ending = false;
+  ++timer_round;
+  idle_callback = idle;
+  glutIdleFunc(idle);
+  frames.want();
+  glutPostRedisplay();
+}
+
+bool check_record(const Record& record, std::uint64_t& digest_there) {
+  const GameWatch* watching = game_watch;
+  game_watch = nullptr;
+  replayed = record;
+  replay_origin = 0;
+  rewind();
+  length_ms = find_length();
+  run_to(length_ms);
+  game_watch = watching;
+  digest_there = judged_digest;
+  return matched;
+}
 
 void replay_keyboard(unsigned char key, int /*x*/, int /*y*/) {
   if (key == 'q') std::exit(0);

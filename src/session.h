@@ -5,8 +5,10 @@
 // The game's side of a record (record.h), the same on the desktop and in a
 // browser: the world's balls as a table and back, making a record as the
 // game is played, watching its shots for links (shot_link.h), and replaying
-// a record in real time. Where the lines go, and what ends the program, is the platform's
-// glue (record_file.h on the desktop).
+// a record: in real time or slower or faster, paused, sought, stopped to
+// play on, or checked at full speed with no display. Where the lines go,
+// and what ends the program, is the platform's glue (record_file.h on the
+// desktop).
 
 #include <cstdint>
 
@@ -65,20 +67,85 @@ void watch_shots(void (*watcher)(const Shot& shot));
 /// digest (a record without an end matches), and the world's digest there.
 using ReplayEnd = void (*)(bool matches, std::uint64_t digest);
 
-/// Replays the record in real time from the clock reading origin: sets the
-/// table, no drag, and ticked_ms to origin, makes the idle callback the
-/// replay's, and hands each input to the game at origin + its millisecond,
-/// inside an InputMoment at that reading, before any tick passes it. The idle
-/// callback stays on while the balls move; at rest, between inputs, it goes and
-/// a timer brings it back when the next input or the end is due. Once the last
-/// input has come and the clock has reached the end, the world is judged at the
-/// end's millisecond; once the balls rest too, ended is called (it may end the
-/// program). The record must have passed parse_record or come from
-/// record_of_shot.
+/// The longest a replay of a record without an end (a shot link's) runs:
+/// ten minutes of the game's time. Such a replay ends when both balls rest
+/// after its last input, or here if they still move.
+constexpr std::uint32_t kLinkReplayLimitMs = 600000;
+
+/// Replays the record from the clock reading origin, its millisecond 0: sets
+/// the table, no drag, and ticked_ms to origin, makes the idle callback the
+/// replay's, and from then on hands each input to the game at origin + its
+/// millisecond, inside an InputMoment at that reading, before any tick
+/// passes it, as the replay's time (below) comes to it: at 1x the clock's.
+/// The idle callback stays on while the balls move; at rest, between inputs,
+/// it goes and a timer brings it back when the next input or the end is due.
+/// At the replay's end (replay_length_ms) the world is judged, the end's
+/// frame drawn, and then ended called (it may end the program); the replay
+/// then stands at its end, nothing running, until seek_replay takes it back
+/// or stop_replay ends it. Starts at 1x, not paused. The record must have
+/// passed parse_record or come from record_of_shot. A record being made
+/// meanwhile (start_recording) takes the replay's inputs as the game takes
+/// them.
 void start_replay(const Record& record, int origin, ReplayEnd ended);
 
-/// Whether a replay runs.
+/// Whether a replay runs: from start_replay until stop_replay.
 bool replaying();
+
+/// The replay's length in milliseconds of the game: the record's end line;
+/// for a record without one (a shot link's), the first millisecond at which
+/// both balls rest after its last input, or kLinkReplayLimitMs. Known from
+/// start_replay on.
+std::uint32_t replay_length_ms();
+
+/// Where the replay stands, in milliseconds of the game from its start (0
+/// to replay_length_ms()): where the replay's time has come by the clock's
+/// reading now. The table shows it once the idle callback has run.
+std::uint32_t replay_time_ms();
+
+/// Sets the replay's speed, in quarters of the clock's: 1 (1/4x), 2 (1/2x),
+/// 4 (1x), 8 (2x) or 16 (4x); returns false, changing nothing, for any
+/// other. The replay's time goes on from where it stands. Every speed plays
+/// the same inputs at the same milliseconds of the game, so every speed
+/// ends to the bit where 1x does.
+bool set_replay_speed(int quarters);
+
+/// The replay's speed in quarters (4 is 1x); kept from one replay to none,
+/// start_replay sets 4.
+int replay_speed();
+
+/// Pauses the replay (true) where it stands, the ticks owed up to the
+/// clock's reading run first: the table then stands still and nothing runs
+/// (no idle callback, no timer) until it is resumed (false) from the same
+/// millisecond. Seeking while paused shows that moment and stays paused.
+void pause_replay(bool pause);
+
+/// Whether the replay is paused.
+bool replay_paused();
+
+/// Takes the replay to its millisecond ms (ms past the end: the end) at
+/// once, and shows the table exactly as the replay stands there: forward, the
+/// replay runs on at full speed; back, it starts again from its table and
+/// runs to ms. Its time then goes on from ms at its speed, unless paused.
+/// A record being made of the game (start_recording, from the replay's
+/// origin) goes back with it: it starts again, its sink getting its first
+/// line anew. Reaching the end reports it (ended) as playing to it does,
+/// once each time the replay comes to its end from before it.
+void seek_replay(std::uint32_t ms);
+
+/// Ends the replay where it stands (ended is not called): the player plays
+/// on from the table as it stands there, the drag gone, the game's idle
+/// callback on, the balls' stamps and the clock's ticked_ms moved to the
+/// clock's reading. A record being made carries on after the replay's
+/// inputs, as if its game had been played. The platform gives the player's
+/// input back. Nothing when no replay runs.
+void stop_replay();
+
+/// Plays the record at full speed to its end with no display and no GLUT
+/// call, from clock reading 0, and judges it there: returns whether the
+/// world then matches its end line (a record without one matches), and
+/// sets digest_there to the world's digest. The world is left as the
+/// record's end has it. For tumbrix --check and the tests.
+bool check_record(const Record& record, std::uint64_t& digest_there);
 
 /// The keyboard callback during a replay: q ends the program with status
 /// 0, every other key does nothing; the pointer's callbacks are off.

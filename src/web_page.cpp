@@ -14,6 +14,7 @@
 //   it goes on to hold what is played.
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,7 +48,13 @@ std::string replay_message;
 std::string replay_name;
 bool replay_runs = false;
 
+// A record's first line starts it again: a replay sought back restarts the
+// page's record from its table.
 void keep_line(const RecordLine& line) {
+  static const RecordLine first = header_line();
+  if (line.size == first.size &&
+      std::equal(line.text, line.text + line.size, first.text))
+    page_lines = 0;
   page_record.resize(page_lines);
   page_record.append(line.text, line.size);
   page_lines = page_record.size();
@@ -93,6 +100,8 @@ void take_input(bool take) {
 }
 
 void replay_ended(bool matches, std::uint64_t got) {
+  // The player plays on from the replay's end.
+  stop_replay();
   replay_runs = false;
   take_input(true);
   if (replay_name.empty()) {

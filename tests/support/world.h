@@ -14,6 +14,7 @@
 #include "fake_glut.h"
 #include "game.h"
 #include "geom2.h"
+#include "session.h"
 
 /// Every member of a Ball, in declaration order.
 struct BallState {
@@ -130,6 +131,7 @@ inline const WorldSnapshot& initial_world() {
 /// the clock at 0, the default GL context, nothing recorded. Every program
 /// built on the stand-in starts each test, game, shot or input from here.
 inline void reset_world() {
+  if (replaying()) stop_replay();
   initial_world().restore();
   game_watch = nullptr;
   idle_callback = idle;

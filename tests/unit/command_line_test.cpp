@@ -287,6 +287,7 @@ TEST(CommandLine, RecordAndReplayTakeTheirFilesAndLeaveGlutItsOptions) {
     const char* record;
     const char* replay;
     std::vector<std::string> left;
+    const char* check = nullptr;
   };
   const Case cases[] = {
       {{}, nullptr, nullptr, {}},
@@ -301,6 +302,7 @@ TEST(CommandLine, RecordAndReplayTakeTheirFilesAndLeaveGlutItsOptions) {
        nullptr,
        {"-geometry", "9x9", "foo"}},
       {{"--recorder", "x"}, nullptr, nullptr, {"--recorder", "x"}},
+      {{"--check", "c.rec", "-sync"}, nullptr, nullptr, {"-sync"}, "c.rec"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -313,6 +315,7 @@ TEST(CommandLine, RecordAndReplayTakeTheirFilesAndLeaveGlutItsOptions) {
     EXPECT_EQ(take_session_options(argc, argv.data(), options, stderr), -1);
     EXPECT_STREQ(options.record, c.record);
     EXPECT_STREQ(options.replay, c.replay);
+    EXPECT_STREQ(options.check, c.check);
     const std::vector<std::string> left(argv.begin() + 1, argv.begin() + argc);
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(argv[argc], nullptr);
@@ -332,6 +335,11 @@ TEST(CommandLine, RecordAndReplayAreRefusedWithoutAFileTwiceOrTogether) {
        "tumbrix: --record and --replay cannot go together\n"},
       {{"--replay=a", "-iconic", "--record=a"},
        "tumbrix: --record and --replay cannot go together\n"},
+      {{"--check"}, "tumbrix: --check needs a FILE\n"},
+      {{"--check", "a", "--replay", "a"},
+       "tumbrix: --replay and --check cannot go together\n"},
+      {{"--check=a", "--record", "b"},
+       "tumbrix: --record and --check cannot go together\n"},
   };
   for (const Case& c : cases) {
     const Answer a = Call(
