@@ -18,7 +18,8 @@ set(TUMBRIX_CORE_SOURCES src/command_line.cpp src/frame_pacing.cpp
 # The rest of the game, the same on the desktop and in a browser.
 set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/session.cpp)
 # The window-system glue: GLX and Xlib on the desktop, none in a browser.
-set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp src/record_file.cpp)
+set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp src/record_file.cpp
+                             src/replay_title.cpp)
 set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp src/web_page.cpp)
 
 # Every rounding happens as written: no fused multiply-add, no fast math.

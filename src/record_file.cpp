@@ -18,6 +18,7 @@
 #include "clock.h"
 #include "quote.h"
 #include "record.h"
+#include "replay_title.h"
 #include "session.h"
 
 namespace {
@@ -346,5 +347,6 @@ void start_record_file() {
     start_replay(to_replay, origin, replay_ended);
     // The replay holds its own copy: only the end stays here.
     to_replay.inputs = std::vector<RecordInput>();
+    show_replay_in_title(file_name);
   }
 }

@@ -311,6 +311,9 @@ int glutCreateWindow(const char* title) {
   record("glutCreateWindow", {}, title);
   return 1;
 }
+void glutSetWindowTitle(const char* title) {
+  record("glutSetWindowTitle", {}, title);
+}
 void glutDisplayFunc(void (*f)()) {
   fake_glut::registered.display = f;
   record("glutDisplayFunc", {});
