@@ -50,7 +50,8 @@ std::string replay_title(const char* name, std::uint32_t at_ms,
                          std::uint32_t length_ms) {
   const char* slash = std::strrchr(name, '/');
   const std::string title =
-      "Tumbrix: replay of " + quote(slash != nullptr ? slash + 1 : name, 80);
+      "Tumbrix: replay of " +
+      quote(std::string(slash != nullptr ? slash + 1 : name), 80);
   return title + ", " + seconds(at_ms) + " of " + seconds(length_ms) + " s";
 }
 

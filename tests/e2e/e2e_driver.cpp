@@ -1139,7 +1139,40 @@ void RecordAndReplay(const char* lib) {
             LastDiscs(replayed) == want,
         "a drag across the window during the replay changes nothing");
 
+  // The title says that it is a replay, of which file, and how far it has
+  // come: its time moves on to the record's length.
   game_args = {"--replay", rec};
+  Game titled;
+  if (Start(titled, "the replay's title")) {
+    const std::string end_line = lines.empty() ? "" : lines.back();
+    const unsigned long end_ms = std::stoul("0" + end_line.substr(4));
+    char whole[32];
+    std::snprintf(whole, sizeof whole, " of %lu.%lu s", end_ms / 1000,
+                  end_ms / 100 % 10);
+    const std::string head = "Tumbrix: replay of game.rec, ";
+    std::string first, seen;
+    const auto shows = [&](const std::string& t) {
+      return t.compare(0, head.size(), head) == 0 && t.size() > head.size() &&
+             t.compare(t.size() - std::strlen(whole), std::string::npos,
+                       whole) == 0;
+    };
+    WaitFor(
+        [&] {
+          return shows(first = WindowTitle(titled.win)) || !Alive(titled);
+        },
+        10);
+    WaitFor(
+        [&] {
+          seen = WindowTitle(titled.win);
+          return (shows(seen) && seen != first) || !Alive(titled);
+        },
+        10);
+    Check(
+        shows(first) && shows(seen) && seen != first,
+        "the replay's title says which file it is and how far it has come: '" +
+            first + "', then '" + seen + "'");
+    CheckQuit(titled, " during a replay");
+  }
   Game q;
   if (Start(q, "the replay ended with q")) CheckQuit(q, " during a replay");
 

@@ -49,6 +49,14 @@ Blob Centroid(const Image& img, bool (*test)(unsigned)) {
 
 namespace {
 
+// The game's window: titled "Tumbrix", or during a replay "Tumbrix: replay
+// of ...".
+bool IsGamesTitle(const char* name, const char* title) {
+  const std::size_t n = std::strlen(title);
+  return std::strncmp(name, title, n) == 0 &&
+         (name[n] == '\0' || std::strncmp(name + n, ": replay of ", 12) == 0);
+}
+
 Window FindWindow(Window parent, const char* title) {
   Window root_ret, parent_ret, *children = nullptr;
   unsigned n = 0;
@@ -57,7 +65,7 @@ Window FindWindow(Window parent, const char* title) {
   for (unsigned i = 0; i < n && !found; ++i) {
     char* name = nullptr;
     if (XFetchName(dpy, children[i], &name) && name) {
-      if (std::strcmp(name, title) == 0) found = children[i];
+      if (IsGamesTitle(name, title)) found = children[i];
       XFree(name);
     }
     if (!found) found = FindWindow(children[i], title);
@@ -76,6 +84,14 @@ std::string WindowClass(Window w) {
   if (hint.res_name) XFree(hint.res_name);
   if (hint.res_class) XFree(hint.res_class);
   return both;
+}
+
+std::string WindowTitle(Window w) {
+  char* name = nullptr;
+  if (!XFetchName(dpy, w, &name) || name == nullptr) return "";
+  std::string title = name;
+  XFree(name);
+  return title;
 }
 
 XWindowAttributes Attributes(Window w) {

@@ -101,6 +101,8 @@ bool Quit(Game& g);
 
 /// Returns the window's WM_CLASS as "name/class", or "" when it has none.
 std::string WindowClass(Window w);
+/// Returns the window's title (WM_NAME), or "" when it has none.
+std::string WindowTitle(Window w);
 XWindowAttributes Attributes(Window w);
 /// Returns the window's pixels.
 Image Grab(Window w);
