@@ -65,8 +65,15 @@ test('a record from the desktop replays in the page to the bit, opened or ' +
     // The address holds the record's last shot, the click into moving balls.
     sameBallsBits(want, traceReplay(trace, '--link', await linkOf(g.page)),
                   'the replay\'s last shot as a link');
-    // Dropped on the page, with a drag on the table while it replays.
+    // Dropped on the page, with a drag on the table while it replays. The
+    // page's clock stands still until the drag, the touch and the key are
+    // in, so that they all come during the replay however slow the machine.
     const text = readFileSync(file, 'utf8');
+    await g.page.evaluate(() => {
+      const P = Module.tumbrixPlatform, at = P.now(), now = P.now;
+      P.now = () => at;
+      P.runClock = () => { P.now = now; };
+    });
     await dropFile(g.page, 'dropped.txt', text);
     await until('the replay to start',
                 () => g.page.evaluate(() => Module._tumbrix_replaying()));
@@ -79,6 +86,9 @@ test('a record from the desktop replays in the page to the bit, opened or ' +
     await touch.cancel();
     await touch.detach();
     await g.page.keyboard.press('x');
+    check(await g.page.evaluate(() => Module._tumbrix_replaying()),
+          'the replay ended while the clock stood still');
+    await g.page.evaluate(() => Module.tumbrixPlatform.runClock());
     await replayEnds(g.page, 'dropped.txt');
     sameBallsBits(await atRest(g.page), want, 'dropped');
     // The page's record starts again from the replay: it holds the record's
