@@ -3,25 +3,35 @@
 // the desktop.
 
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
 import {atRest, counters, sleep, traceReplay, until} from './harness.mjs';
 import {
   check, cueCentre, dropFile, linkOf, longShot, open, pageSays, sameBallsBits,
-  shoot, test, touchScreen, trace,
+  shoot, test, touchScreen, trace, watched,
 } from './checks.mjs';
 
-// Waits for the page's message to say how the replay of the record named
-// name ended; fails at once when it did not end as recorded.
+// Waits for the replay of the record named name to end, and returns what
+// the page then says of it.
+const replayEnd = (page, name) => until(`the replay of ${name} to end`, () =>
+  page.evaluate(name => {
+    const said = document.getElementById('page-message').textContent;
+    return document.getElementById('replay-label').textContent ===
+        `Replayed ${name}` && said;
+  }, name), {deadlineMs: 60000});
+
+// Waits for the replay of the record named name to end; fails at once when
+// it did not end as recorded.
 async function replayEnds(page, name) {
-  const said = await until(`the replay of ${name} to end`, async () => {
-    const text = await pageSays(page);
-    return text.startsWith(`Replayed ${name}: `) && text;
-  }, 60000);
-  check(said.endsWith(': it ended as recorded.'), `${name}: "${said}"`);
+  const said = await replayEnd(page, name);
+  check(said === 'It ended as recorded.', `${name}: "${said}"`);
 }
+
+// Whether the console has had an information line that test() accepts.
+const consoleHas = test => watched().console.some(
+    m => m.text.startsWith('info: ') && test(m.text.slice(6)));
 
 // into; returns the file's path once it is whole.
 async function saveRecord(g, into) {
@@ -29,10 +39,15 @@ async function saveRecord(g, into) {
   await cdp.send('Browser.setDownloadBehavior',
                  {behavior: 'allow', downloadPath: into});
   await g.page.click('#save-record');
-  const file = join(into, 'tumbrix-record.txt');
-  await until('the saved record', () => {
+  // Named after the date and time it was saved.
+  const file = await until('the saved record', () => {
     try {
-      return /\nend \d+ [0-9a-f]{16}\n$/.test(readFileSync(file, 'utf8'));
+      const [name, ...more] = readdirSync(into);
+      const path = name && join(into, name);
+      return !more.length &&
+          /^tumbrix-\d{4}-\d\d-\d\d-\d{6}\.txt$/.test(name) &&
+          /\nend \d+ [0-9a-f]{16}\n$/.test(readFileSync(path, 'utf8')) &&
+          path;
     } catch {
       return false;
     }
@@ -99,18 +114,22 @@ test('a record from the desktop replays in the page to the bit, opened or ' +
     // The second shot a millisecond late.
     await dropFile(g.page, 'late.txt',
                    text.replace(/^300 (press|release)/gm, '301 $1'));
-    const late = await until('the late record\'s end', async () => {
-      const said = await pageSays(g.page);
-      return said.startsWith('Replayed late.txt: ') && said;
-    }, 60000);
-    check(/: it did not end as recorded \(its digest there is [0-9a-f]{16}\)/
-              .test(late), `late: "${late}"`);
+    // In plain words, and the digests on the console.
+    const late = await replayEnd(g.page, 'late.txt');
+    check(late === 'It did not end as recorded: this record was made by a ' +
+              'different version, or edited.', `late: "${late}"`);
+    check(consoleHas(t => /^late\.txt: did not end as recorded: digest [0-9a-f]{16} where the record says [0-9a-f]{16}$/.test(t)),
+          'the console has not the late record\'s digests');
     await dropFile(g.page, 'bad.txt', 'tumbrix-record 1\nhello\n');
     const bad = await until('the bad record\'s message', async () => {
       const said = await pageSays(g.page);
-      return /^tumbrix: bad/.test(said) && said;
+      return /^bad\.txt /.test(said) && said;
     });
-    check(/^tumbrix: bad\.txt: line 2: [^\n]+$/.test(bad), `bad: "${bad}"`);
+    check(bad === 'bad.txt cannot be replayed: its line 2 is not as the ' +
+              'game writes it; perhaps it was edited. The game goes on as ' +
+              'it was.', `bad: "${bad}"`);
+    check(consoleHas(t => /^tumbrix: bad\.txt: line 2: [^\n]+$/.test(t)),
+          'the console has not the parser\'s line');
   } finally {
     rmSync(dir, {recursive: true, force: true});
   }

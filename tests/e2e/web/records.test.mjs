@@ -10,8 +10,25 @@ import {join} from 'node:path';
 
 import {atRest, counters, repo, traceReplay, until} from './harness.mjs';
 import {
-  check, cueCentre, dropFile, open, pageSays, test, trace,
+  check, cueCentre, dropFile, open, test, trace, watched,
 } from './checks.mjs';
+
+// What the page says of the record file named name once it has judged it:
+// the word at the end of its replay, or why it cannot be replayed (which
+// names the file first); and the line the console got for it, the
+// desktop's, when it cannot.
+const wordOn = async (page, name, shown = name) => {
+  const said = await until(`the page's word on ${shown}`, () =>
+    page.evaluate((name, shown) => {
+      const said = document.getElementById('page-message').textContent;
+      const label = document.getElementById('replay-label').textContent;
+      return (label === `Replayed ${name}` || said.startsWith(`${shown} `)) &&
+          said;
+    }, name, shown), {deadlineMs: 60000});
+  const line = watched().console.map(m => m.text)
+      .filter(t => t.startsWith(`info: tumbrix: ${shown}: `)).at(-1);
+  return {said, line: line?.slice('info: '.length)};
+};
 
 // Drops a file of these bytes (an array of numbers) with that name on the
 // table, as a player drops a file.
@@ -138,11 +155,8 @@ test('a record of 3 MB opened on the page replays as recorded', async () => {
   check(text.length > 3e6, `${text.length} bytes`);
   const t0 = Date.now();
   await dropFile(g.page, 'three.rec', text);
-  const said = await until('the replay of three.rec to end', async () => {
-    const s = await pageSays(g.page);
-    return /^Replayed three\.rec: /.test(s) && s;
-  }, {deadlineMs: 60000});
-  check(said === 'Replayed three.rec: it ended as recorded.', said);
+  const {said} = await wordOn(g.page, 'three.rec');
+  check(said === 'It ended as recorded.', said);
   console.log(`  measured: a record of ${(text.length / 1e6).toFixed(1)} MB ` +
               `opened and replayed in ${Date.now() - t0} ms`);
 });
@@ -165,24 +179,27 @@ test('every edge-case record gets the verdict it gets on the desktop: ' +
   const g = await open();
   for (const c of edgeCases()) {
     await dropBytes(g.page, c.name, c.bytes);
-    const want = c.verdict === 'plays' ?
-        `Replayed ${c.name}: it ended as recorded.` :
-        `tumbrix: ${c.name}: ${c.verdict}`;
-    const said = await until(`the page's word on ${c.name}`, async () => {
-      const s = await pageSays(g.page);
-      return (s.startsWith(`Replayed ${c.name}: `) ||
-              s.startsWith(`tumbrix: ${c.name}: `)) && s;
-    }, {deadlineMs: 20000});
-    check(said === want, `${c.name}: the page says '${said}', not '${want}'`);
+    const {said, line} = await wordOn(g.page, c.name);
+    if (c.verdict === 'plays') {
+      check(said === 'It ended as recorded.',
+            `${c.name}: the page says '${said}'`);
+    } else {
+      // In plain words on the page, the desktop's line on the console.
+      check(!/tumbrix:/.test(said) && / The game goes on as it was\.$/.test(said),
+            `${c.name}: the page says '${said}'`);
+      const want = `tumbrix: ${c.name}: ${c.verdict}`;
+      check(line === want, `${c.name}: the console has '${line}', not '${want}'`);
+    }
     await atRest(g.page);
   }
   // A name that would speak to a terminal is shown escaped, on one line.
   const nul = edgeCases().find(c => c.name === 'nul-byte.rec');
   await dropBytes(g.page, 'a\u001b]0;x\u0007\nb.rec', nul.bytes);
-  const said = await until('the word on the oddly named file', async () => {
-    const s = await pageSays(g.page);
-    return s.startsWith('tumbrix: a') && s;
-  });
-  check(said === 'tumbrix: a\\x1b]0;x\\x07\\x0ab.rec: line 4: \'1\\x002\' is ' +
-                 'not a number', `the page says '${said}'`);
+  const shown = 'a\\x1b]0;x\\x07\\x0ab.rec';
+  const {said, line} = await wordOn(g.page, null, shown);
+  check(said === `${shown} cannot be replayed: its line 4 is not as the ` +
+                 'game writes it; perhaps it was edited. The game goes on ' +
+                 'as it was.', `the page says '${said}'`);
+  check(line === `tumbrix: ${shown}: line 4: '1\\x002' is not a number`,
+        `the console has '${line}'`);
 });

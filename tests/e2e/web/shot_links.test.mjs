@@ -71,29 +71,45 @@ test('a shot link, from rest and into moving balls, replays in a fresh ' +
   }
 });
 
-test('a damaged link shows a message that names it, leaves the opening ' +
-     'table and raises no error', async () => {
+test('a damaged link says so in plain words, in view on a 360 x 640 ' +
+     'screen, the details on the console; it leaves the opening table and ' +
+     'raises no error', async () => {
   const g = await open();
   await shoot(g, cueCentre, [75, 425]);
   const good = await until('a shot link', () => linkOf(g.page));
   const flip = (s, i) => s.slice(0, i) + (s[i] === 'A' ? 'B' : 'A') +
       s.slice(i + 1);
+  const damaged = 'This link is damaged: perhaps it was cut off when copied.';
+  const noShot = 'This address holds no shot of Tumbrix.';
+  // Each link, what the page says of it, and what the console gets.
   const cases = [
-    ['hello', /not a shot link/],
-    [`2${good.slice(1)}`, /later version/],
-    [flip(good, 10), /damaged/],
-    [good.slice(0, -3), /cut short|damaged/],
-    [`${good.slice(0, 6)}*${good.slice(7)}`, /character/],
-    [`${good}AAAA`, /longer/],
+    ['hello', noShot, /not a shot link/],
+    [`2${good.slice(1)}`, 'This link was made by a later version of ' +
+     'Tumbrix, which this page cannot play.', /later version/],
+    [flip(good, 10), damaged, /damaged/],
+    [good.slice(0, -3), damaged, /cut short|damaged/],
+    [`${good.slice(0, 6)}*${good.slice(7)}`, noShot, /character/],
+    [`${good}AAAA`, damaged, /longer/],
   ];
   const errors = watched().pageErrors.length;
-  for (const [link, why] of cases) {
-    const d = await open({path: `/#${link}`});
+  for (const [link, words, details] of cases) {
+    const d = await open({path: `/#${link}`,
+                          viewport: {width: 360, height: 640}});
     const said = await until(`the message for #${link}`,
                              () => pageSays(d.page));
-    const named = `#${link.length <= 40 ? link : link.slice(0, 39)}`;
-    check(said.includes(named) && why.test(said),
+    check(said === `${words} Here is a fresh table.`,
           `for #${link} the page says "${said}"`);
+    const shown = await d.page.evaluate(() => {
+      const r = document.getElementById('page-message').getBoundingClientRect();
+      return {top: r.top, bottom: r.bottom, height: innerHeight};
+    });
+    check(shown.top >= 0 && shown.bottom <= shown.height,
+          `#${link}: the message stands at ${shown.top} to ${shown.bottom} ` +
+              `of a viewport ${shown.height} high`);
+    check(watched().console.some(
+              m => m.text.startsWith(`info: the link #${link} holds no shot: `) &&
+                  details.test(m.text)),
+          `#${link}: the console has no details`);
     await sleep(200);
     const c = await counters(d.page);
     const b = await balls(d.page);
@@ -105,9 +121,14 @@ test('a damaged link shows a message that names it, leaves the opening ' +
   // Pasted into a page whose balls rest where a shot left them.
   const before = await atRest(g.page, 'the shot');
   await g.page.evaluate(link => location.hash = link, cases[2][0]);
-  await until('the message for the pasted link', () => pageSays(g.page));
+  const pasted = await until('the message for the pasted link',
+                             () => pageSays(g.page));
+  check(pasted === `${damaged} The game goes on as it was.`,
+        `for the pasted link the page says "${pasted}"`);
   check(JSON.stringify(await balls(g.page)) === JSON.stringify(before),
         'the pasted damaged link moved a ball');
+  check(await linkOf(g.page) === good,
+        `the address holds ${await linkOf(g.page)}, not the last shot`);
   // The next shot takes the message away.
   await shoot(g, cueCentre, [75, 425]);
   await until('the message to go', async () => await pageSays(g.page) === '');
