@@ -9,9 +9,10 @@ product) and runs the tests that should catch it:
   the game (default): the desktop sources that cmake/Sources.cmake lists
     and every header under src/, against the unit tests and the soak, built
     without the end-to-end tests;
-  --glue: the page's glue (web/*.js), against the browser checks (the web
-    build's CTest label "browser"), which must first pass on the glue as it
-    is.
+  --glue: the page's glue (web/*.js), against the browser checks in
+    Chromium, which must first pass on the glue as it is; that run records
+    what part of the page's script each check reaches, and each mutant runs
+    only the checks that reach what it changes.
 
 A mutant is killed when a test fails, survives when every test passes, and
 is skipped when it does not build.
@@ -30,6 +31,7 @@ file and the text, so that no site is silently left out.
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import pathlib
 import re
@@ -258,10 +260,20 @@ class Game:
                 check=True, capture_output=True)
         return tree
 
+    @classmethod
+    def baseline(cls, tree):
+        """The tests on the tree as it is: what failed, or None."""
+        return cls.test(tree, None)[0]
+
     @staticmethod
-    def test(tree):
+    def test(tree, rel):
         """Returns None when the tests pass on the tree as it is, else what
-        failed first; raises Unbuilt when it does not build."""
+        failed first, and a note; raises Unbuilt when it does not build."""
+        failed = Game.run_tests(tree)
+        return failed, ""
+
+    @staticmethod
+    def run_tests(tree):
         build = tree / "build"
         rc, out = run(["cmake", "--build", ".", "--target", "core_tests",
                        "unit_tests", "soak", "--parallel", "3"], build, 600)
@@ -280,14 +292,28 @@ class Game:
 
 
 class Glue:
-    """The page's glue, against the browser checks. The worker's copy links
-    the browser tests' folder instead of copying it, so that they find
-    their npm packages where the tree keeps them (its build/web/npm). The
-    whole web build is built: the site's service worker and the native
-    trace, which the checks hold the page's shots to, with the page."""
+    """The page's glue, against the browser checks in Chromium. The worker's
+    copy links the browser tests' folder instead of copying it, so that they
+    find their npm packages where the tree keeps them (its build/web/npm).
+    The whole web build is built: the site's service worker and the native
+    trace, which the checks hold the page's shots to, with the page.
+
+    What each check reaches is recorded once, on the glue as it is (the
+    parts of the page's script its pages ran, V8's coverage); a mutant of
+    page.js or platform.js, which the build makes into the page's script,
+    is then run against the checks that ran the part of that script the
+    mutant changes, and a mutant of sw.js against every check. A mutant
+    that builds the same script is not run: nothing can tell it apart."""
     name = "glue"
     sources = GLUE
     report = WORK / "report-glue.txt"
+    # The page's script as the glue builds it, and each check's name with
+    # the spans of that script its pages ran.
+    script = None
+    reached = []
+    # How many mutants each file's checks have caught so far: the files
+    # that catch most run first.
+    kills = {}
 
     @staticmethod
     def prepare(worker):
@@ -301,20 +327,78 @@ class Glue:
                            capture_output=True)
         return tree
 
-    @staticmethod
-    def test(tree):
-        rc, out = run(["cmake", "--build", "--preset", "web", "--parallel",
-                       "3"], tree, 600)
-        if rc != 0:
-            raise Unbuilt(out)
-        # A mutant is caught at the first check that fails.
-        rc, out = run(["ctest", "--preset", "web", "-L", "browser"], tree, 1200,
-                      {"WEB_STOP_AT_FAILURE": "1"})
+    @classmethod
+    def checks(cls, tree, names=None, env=None):
+        """Runs the browser checks named (every one when None) in Chromium,
+        stopping at the first that fails; returns what failed, or None."""
+        web = tree / "build" / "web"
+        picked = {}
+        if names is not None:
+            picked["WEB_TESTS"] = "^(" + "|".join(
+                re.escape(n) for n in names) + ")$"
+            files = sorted({r["file"] for r in cls.reached
+                            if r["name"] in names},
+                           key=lambda f: (-cls.kills.get(f, 0), f))
+            picked["TUMBRIX_WEB_FILES"] = " ".join(files)
+        rc, out = run(["node", str(ROOT / "tests/e2e/web/run_checks.mjs"),
+                       str(web / "site"), str(web / "web" / "trace-native"),
+                       "chromium"], tree, 1200,
+                      {"WEB_STOP_AT_FAILURE": "1", "TUMBRIX_WEB_JOBS": "2",
+                       "DISPLAY": ":77", **picked, **(env or {})})
         if rc != 0:
             failed = re.findall(r"^FAIL (.*)", out, re.M)
+            for r in cls.reached:
+                if failed and failed[0].startswith(r["name"] + ": "):
+                    cls.kills[r["file"]] = cls.kills.get(r["file"], 0) + 1
+                    break
             return "browser: " + ("; ".join(f[:300] for f in failed[:3])
                                   or out[-200:])
         return None
+
+    @classmethod
+    def baseline(cls, tree):
+        """Runs every check on the glue as it is, recording what each
+        reaches; returns what failed, or None."""
+        build(tree)
+        folder = WORK / "coverage"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        failed = cls.checks(tree, env={"TUMBRIX_COVERAGE": str(folder)})
+        cls.script = (tree / "build/web/site/tumbrix.js").read_text()
+        cls.reached = [json.loads(p.read_text())
+                       for p in sorted(folder.glob("*.json"))]
+        return failed
+
+    @classmethod
+    def test(cls, tree, rel):
+        build(tree)
+        names = None
+        if rel != "web/sw.js":
+            script = (tree / "build/web/site/tumbrix.js").read_text()
+            if script == cls.script:
+                return None, "same script"
+            # The span of the original script that the mutant's differs in.
+            start = 0
+            end = min(len(script), len(cls.script))
+            while start < end and script[start] == cls.script[start]:
+                start += 1
+            tail = 0
+            while (tail < end - start
+                   and script[-1 - tail] == cls.script[-1 - tail]):
+                tail += 1
+            stop = max(len(cls.script) - tail, start + 1)
+            names = [r["name"] for r in cls.reached
+                     if any(s < stop and start < e for s, e in r["ranges"])]
+            if not names:
+                return None, "reached by no check"
+        return cls.checks(tree, names), f"{len(names or cls.reached)} checks"
+
+
+def build(tree):
+    rc, out = run(["cmake", "--build", "--preset", "web", "--parallel", "3"],
+                  tree, 600)
+    if rc != 0:
+        raise Unbuilt(out)
 
 
 class Unbuilt(Exception):
@@ -337,7 +421,7 @@ def judge(kind, worker, mutant):
     original = (ROOT / rel).read_text()
     (tree / rel).write_text(text)
     try:
-        failed = kind.test(tree)
+        failed, note = kind.test(tree, rel)
     except Unbuilt:
         return rel, line, what, "does not compile", "", 0
     finally:
@@ -345,7 +429,7 @@ def judge(kind, worker, mutant):
     took = time.monotonic() - start
     if failed:
         return rel, line, what, "killed", failed, took
-    return rel, line, what, "survived", "", took
+    return rel, line, what, "survived", note, took
 
 
 def main():
@@ -399,7 +483,7 @@ def mutate(kind, jobs, todo):
     for w in range(jobs):
         kind.prepare(w)
     try:
-        failed = kind.test(kind.prepare(0))
+        failed = kind.baseline(kind.prepare(0))
     except Unbuilt as e:
         failed = f"does not build: {str(e)[-300:]}"
     if failed:
@@ -422,7 +506,8 @@ def mutate(kind, jobs, todo):
                 r = f.result()
                 results.append(r)
                 if r[3] == "survived":
-                    print(f"survived: {r[0]}:{r[1]}: {r[2]}", flush=True)
+                    print(f"survived: {r[0]}:{r[1]}: {r[2]}"
+                          + (f" ({r[4]})" if r[4] else ""), flush=True)
     results.sort()
     with open(kind.report, "w") as report:
         for r in results:
@@ -430,10 +515,15 @@ def mutate(kind, jobs, todo):
     counts = {k: sum(1 for r in results if r[3] == k)
               for k in ("killed", "survived", "does not compile")}
     judged = counts["killed"] + counts["survived"]
+    unrun = [sum(1 for r in results if r[3] == "survived" and r[4] == why)
+             for why in ("same script", "reached by no check")]
+    unrun = (f" ({unrun[0]} build the same script, {unrun[1]} are reached "
+             "by no check)" if any(unrun) else "")
     print(f"mutation_test: {len(results)} mutants, {counts['does not compile']} "
           f"do not compile, {counts['killed']} of {judged} killed, "
-          f"{counts['survived']} survived in {(time.monotonic() - began) / 60:.1f} "
-          f"min with {jobs} workers; report in {kind.report}")
+          f"{counts['survived']} survived{unrun} in "
+          f"{(time.monotonic() - began) / 60:.1f} min with {jobs} workers; "
+          f"report in {kind.report}")
     return 0
 
 

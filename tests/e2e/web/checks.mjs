@@ -17,13 +17,14 @@
 // an error on its console (but a page without the wasm type, which is told
 // it loads the slower way).
 
-import {resolve} from 'node:path';
+import {writeFileSync} from 'node:fs';
+import {basename, join, resolve} from 'node:path';
 import {test as nodeTest} from 'node:test';
 
 import {serve} from '../../../web/serve.mjs';
 import {
   atRest, balls, counters, defaultViewport, launchers, openPage, PNG,
-  sleep, stalled, tableBox, traceRest, until,
+  sleep, stalled, tableBox, takeCoverage, traceRest, until,
 } from './harness.mjs';
 
 export const site = resolve(process.env.TUMBRIX_SITE ?? '');
@@ -106,6 +107,29 @@ function quiet(c) {
         'the check\'s pages made no request that was seen');
 }
 
+// With TUMBRIX_COVERAGE naming a folder, each check writes there what its
+// pages ran of the game's script: a JSON file {name, file, ranges: [[start,
+// end], ...]}, character offsets into tumbrix.js, merged.
+const coverage = process.env.TUMBRIX_COVERAGE;
+let covered = 0;
+async function cover(name, c) {
+  const open = c.pages.filter(p => !p.isClosed());
+  const all = (await takeCoverage(open)).flatMap(e => e.ranges)
+      .map(r => [r.start, r.end]).sort((a, b) => a[0] - b[0]);
+  const ranges = [];
+  for (const [s, e] of all) {
+    const last = ranges[ranges.length - 1];
+    if (last && s <= last[1]) {
+      last[1] = Math.max(last[1], e);
+    } else {
+      ranges.push([s, e]);
+    }
+  }
+  const file = basename(process.argv[1]);
+  writeFileSync(join(coverage, `${file}-${++covered}.json`),
+                JSON.stringify({name, file, ranges}));
+}
+
 const only = process.env.WEB_TESTS && new RegExp(process.env.WEB_TESTS);
 let failedOne = false;
 
@@ -129,6 +153,7 @@ export function test(name, body, {chromiumOnly} = {}) {
       failedOne = true;
       throw e;
     } finally {
+      if (coverage) await cover(name, c);
       for (const page of c.pages) {
         if (!page.isClosed()) await page.close().catch(() => {});
       }
@@ -273,6 +298,28 @@ export async function checkShown(g, what) {
               `${column.across} high`);
   }
   return f;
+}
+
+// The buffer's size, and the window's as the game's GLUT tells it.
+const sizesNow = g => g.page.evaluate(() => {
+  const c = document.getElementById('canvas');
+  const r = c.getBoundingClientRect();
+  return {width: c.width, height: c.height, shown: r.width * devicePixelRatio,
+          shownHigh: r.height * devicePixelRatio,
+          window: [0, 1].map(Module._tumbrix_window_size)};
+});
+
+// Checks the buffer against the canvas's shown size in device pixels, and
+// that the game's window stays 500 by 500.
+export async function checkBuffer(g, what) {
+  const z = await sizesNow(g);
+  check(Math.abs(z.width - z.shown) <= 0.5 &&
+            Math.abs(z.height - z.shownHigh) <= 0.5,
+        `${what}: a buffer of ${z.width} x ${z.height} for ${z.shown} x ` +
+            `${z.shownHigh} device pixels`);
+  check(z.window[0] === 500 && z.window[1] === 500,
+        `${what}: the game's window ${z.window[0]} x ${z.window[1]}`);
+  return z;
 }
 
 // --- input -------------------------------------------------------------------

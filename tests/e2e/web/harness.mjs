@@ -82,6 +82,14 @@ export function stalled(page) {
     const stuck = !P.framePending && document.visibilityState === 'visible';
     if (stuck && P.idleRegistered()) return 'a ball moves, and no frame comes';
     if (stuck && P.frames === 0) return 'no first frame comes';
+    if (P.frames === 0 && window.framesRun >= 3) {
+      return `${window.framesRun} animation frames ran, and none was drawn`;
+    }
+    // Every frame asked for has run, yet the glue waits for one.
+    if (P.framePending && window.framesAsked === window.framesRun &&
+        document.visibilityState === 'visible') {
+      return 'a frame is awaited that was never asked for';
+    }
     return null;
   });
 }
@@ -306,16 +314,51 @@ export const screens = [
    viewport: {width: 900, height: 517, deviceScaleFactor: 0, hasTouch: true}},
 ];
 
+// With TUMBRIX_COVERAGE set, the parts of the game's script (tumbrix.js,
+// the page's glue within it) that each page opened in Chromium ran, as
+// puppeteer's JS coverage gives them ({url, ranges: [{start, end}]}),
+// taken when the page closes or by takeCoverage().
+const coverageTaken = [];
+async function coverPage(page) {
+  if (!process.env.TUMBRIX_COVERAGE || page.browser().protocol !== 'cdp') return;
+  await page.coverage.startJSCoverage({resetOnNavigation: false});
+  let taken = false;
+  const take = async () => {
+    if (taken || page.isClosed()) return;
+    taken = true;
+    const entries = await page.coverage.stopJSCoverage().catch(() => []);
+    for (const e of entries) {
+      if (/\/tumbrix\.js$/.test(new URL(e.url).pathname)) {
+        coverageTaken.push({url: e.url, ranges: e.ranges});
+      }
+    }
+  };
+  page.takeCoverage = take;
+  const close = page.close.bind(page);
+  page.close = async (...a) => {
+    await take();
+    return close(...a);
+  };
+}
+
+// The coverage taken since the last call, of pages closed since and of the
+// open pages given, which it stops covering.
+export async function takeCoverage(pages = []) {
+  for (const page of pages) await page.takeCoverage?.();
+  return coverageTaken.splice(0);
+}
+
 // Opens the page at url in a new tab of browser, with the viewport given
 // (puppeteer's setViewport fields) and, when watch is given, its requests,
 // page errors and console messages (with the page's address) pushed to
 // watch's lists; then waits for the game's first frame (unless noGame).
 // Counts the page's animation frame requests in window.framesAsked from the
-// start.
+// start, and the frames run for them in window.framesRun.
 export async function openPage(browser, url, {
   viewport = defaultViewport, watch = null, noGame = false, javaScript = true,
 } = {}) {
   const page = await browser.newPage();
+  await coverPage(page);
   const fail = what => broken.has(page) || broken.set(page, what);
   page.on('pageerror', e => fail(`page error: ${e}`));
   page.on('error', e => fail(`the tab crashed: ${e}`));
@@ -330,10 +373,14 @@ export async function openPage(browser, url, {
   if (!javaScript) await page.setJavaScriptEnabled(false);
   await page.evaluateOnNewDocument(() => {
     window.framesAsked = 0;
+    window.framesRun = 0;
     const ask = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = f => {
       window.framesAsked++;
-      return ask(f);
+      return ask(t => {
+        window.framesRun++;
+        f(t);
+      });
     };
   });
   await page.goto(url, {waitUntil: 'load'});

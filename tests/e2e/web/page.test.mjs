@@ -5,7 +5,7 @@
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
-import {PNG, openPage, sleep, until} from './harness.mjs';
+import {openPage, PNG, sleep, until} from './harness.mjs';
 import {
   accessible, browser, check, inChromium, open, origin, otherBrowser, ownPage,
   site, test, watched,

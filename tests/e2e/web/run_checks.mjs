@@ -13,10 +13,11 @@
 // BiDi; a check that needs what only Chromium offers (its DevTools
 // protocol) says so, and Firefox skips it.
 //
-// WEB_TESTS, a regular expression, picks checks by name. WEB_STOP_AT_FAILURE
-// set stops the run at the first check that fails. TUMBRIX_WEB_JOBS files
-// run at once; by default half the parallel level (CTEST_PARALLEL_LEVEL,
-// else the cores), at least one, since CTest plays both engines at once.
+// WEB_TESTS, a regular expression, picks checks by name; TUMBRIX_WEB_FILES,
+// file names, the files to run and their order. WEB_STOP_AT_FAILURE set
+// stops the run at the first check that fails. TUMBRIX_WEB_JOBS files run
+// at once; by default half the parallel level (CTEST_PARALLEL_LEVEL, else
+// the cores), at least one, since CTest plays both engines at once.
 
 import {setMaxListeners} from 'node:events';
 import {readdirSync} from 'node:fs';
@@ -32,7 +33,10 @@ const [site, trace, engine = 'chromium'] = commandLine(
     {min: 2, max: 3,
      valid: a => a.length < 3 || Object.hasOwn(launchers, a[2])});
 const here = dirname(fileURLToPath(import.meta.url));
-const files = readdirSync(here).filter(f => f.endsWith('.test.mjs')).sort()
+const all = readdirSync(here).filter(f => f.endsWith('.test.mjs')).sort();
+// TUMBRIX_WEB_FILES, names of files here, runs those alone, in its order.
+const named = process.env.TUMBRIX_WEB_FILES?.split(/\s+/).filter(Boolean);
+const files = (named ? named.filter(f => all.includes(f)) : all)
     .map(f => join(here, f));
 
 const whole = v => /^[1-9][0-9]*$/.test(v ?? '') ? Number(v) : null;

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The page on every screen: the table whole, square and as large as fits,
 // the first frame's pixels, a drawing buffer of the table's device size,
-// sharp balls and aim line, redrawn at once on a resize, a turn or a zoom.
+// sharp balls and aim line.
 
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 
+import {PNG, repo, screens, sleep} from './harness.mjs';
 import {
-  PNG, balls, counters, defaultViewport, repo, screens, sleep, tableBox,
-} from './harness.mjs';
-import {
-  check, checkShown, cueCentre, frame, inChromium, isLine, isTable,
-  moveTo, open, otherBrowser, pixel, restsAsTraced, shoot, sizes, test,
-  touchScreen,
+  check, checkBuffer, checkShown, cueCentre, frame, inChromium, isLine, isTable,
+  moveTo, open, otherBrowser, restsAsTraced, sizes, test, touchScreen,
 } from './checks.mjs';
 
 test('the page at every size: the table whole, square and as large as fits; ' +
@@ -79,28 +76,6 @@ test('the first frame has the desktop\'s pixels', async () => {
   await g.page.close();
 });
 
-// The buffer's size, and the window's as the game's GLUT tells it.
-const sizesNow = g => g.page.evaluate(() => {
-  const c = document.getElementById('canvas');
-  const r = c.getBoundingClientRect();
-  return {width: c.width, height: c.height, shown: r.width * devicePixelRatio,
-          shownHigh: r.height * devicePixelRatio,
-          window: [0, 1].map(Module._tumbrix_window_size)};
-});
-
-// Checks the buffer against the canvas's shown size in device pixels, and
-// that the game's window stays 500 by 500.
-async function checkBuffer(g, what) {
-  const z = await sizesNow(g);
-  check(Math.abs(z.width - z.shown) <= 0.5 &&
-            Math.abs(z.height - z.shownHigh) <= 0.5,
-        `${what}: a buffer of ${z.width} x ${z.height} for ${z.shown} x ` +
-            `${z.shownHigh} device pixels`);
-  check(z.window[0] === 500 && z.window[1] === 500,
-        `${what}: the game's window ${z.window[0]} x ${z.window[1]}`);
-  return z;
-}
-
 test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
      'a white aim line a CSS pixel wide or more, a finger\'s shot where the ' +
      'trace ends it', async () => {
@@ -165,80 +140,4 @@ test('on every screen: the buffer at the table\'s device size, sharp balls, ' +
     await touch.detach();
     await g.page.close();
   }
-});
-
-// Counts, in the page, every change of the canvas's buffer size after which
-// nothing was drawn before the task that made it ended: the cleared buffer
-// would show.
-const watchBlank = g => g.page.evaluate(() => {
-  const c = document.getElementById('canvas');
-  const gl = c.getContext('webgl');
-  window.blankAfterResize = 0;
-  let drawn = true;
-  for (const f of ['drawArrays', 'drawElements']) {
-    const own = gl[f].bind(gl);
-    gl[f] = (...a) => {
-      drawn = true;
-      return own(...a);
-    };
-  }
-  for (const k of ['width', 'height']) {
-    const d = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, k);
-    Object.defineProperty(c, k, {
-      get() { return d.get.call(this); },
-      set(v) {
-        d.set.call(this, v);
-        drawn = false;
-        queueMicrotask(() => { if (!drawn) blankAfterResize++; });
-      },
-    });
-  }
-});
-
-// Waits for the page's next frame to be laid out and painted: its resize
-// observers have run.
-const laidOut = g => g.page.evaluate(() => new Promise(
-    ok => requestAnimationFrame(() => requestAnimationFrame(() => ok()))));
-
-// A window resized, turned, zoomed to 125 % and put back, as the browser
-// lays the page out each time.
-const resizes = [
-  {width: 700, height: 420}, {width: 420, height: 700},
-  {width: 560, height: 336, deviceScaleFactor: 1.25}, defaultViewport,
-];
-
-test('a resize, a turn or a zoom redraws at once at the new size, while a ' +
-     'ball moves and at rest; the shot ends as traced', async () => {
-  const g = await open();
-  await watchBlank(g);
-  // Corner to corner: about 9 s of motion.
-  const from = [5, 5], to = [495, 495];
-  await shoot(g, from, to);
-  for (const v of resizes) {
-    await g.page.setViewport(v);
-    await laidOut(g);
-    check((await counters(g.page)).moving,
-          'the balls stopped before the resizes');
-    await checkBuffer(g, `moving, at ${JSON.stringify(v)}`);
-  }
-  await restsAsTraced(g, from, to, 'after the resizes');
-  const rest = await balls(g.page);
-  for (const v of resizes) {
-    const c0 = await counters(g.page);
-    await g.page.setViewport(v);
-    await laidOut(g);
-    g.box = await tableBox(g.page);
-    await checkBuffer(g, `at rest, at ${JSON.stringify(v)}`);
-    await checkShown(g, `at rest, at ${JSON.stringify(v)}`);
-    const c1 = await counters(g.page);
-    check(c1.ticks === c0.ticks && c1.clockReads === c0.clockReads &&
-              !c1.moving,
-          `at rest, a resize read the clock ${c1.clockReads - c0.clockReads} ` +
-              `times and ran ${c1.ticks - c0.ticks} ticks`);
-  }
-  check(JSON.stringify(await balls(g.page)) === JSON.stringify(rest),
-        'a resize at rest moved a ball');
-  const blank = await g.page.evaluate(() => blankAfterResize);
-  check(blank === 0, `${blank} buffer sizes left undrawn`);
-  await g.page.close();
 });

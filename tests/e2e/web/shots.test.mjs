@@ -4,7 +4,7 @@
 
 import {balls, counters} from './harness.mjs';
 import {
-  check, cueCentre, cuePast, open, restsAsTraced, shoot, test, trace,
+  check, cueCentre, cuePast, open, restsAsTraced, shoot, test,
 } from './checks.mjs';
 
 // Drags from the cue ball's centre, and the way the cue ball leaves.
