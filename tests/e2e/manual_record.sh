@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The manual's example record, taken from the manual as groff renders it,
-# replays as recorded; with its digest written as zeros, the replay names
-# the digest of its end line, as the manual says. Replays need the display
-# that DISPLAY names (run it under scripts/with-xvfb.sh).
+# passes tumbrix --check, silently; with its digest written as zeros, the
+# check names the digest of its end line in the line the manual shows. No display is
+# needed: the checks run with DISPLAY unset.
 # Usage: manual_record.sh GROFF MANUAL GAME
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
@@ -14,7 +14,7 @@ case ${1:-} in
   -*) usage_error "unknown option: $1" ;;
 esac
 (($# == 3)) || usage_error "three arguments, not $#"
-groff=$1 manual=$2 game=$3
+groff=$1 manual=$2 game=$(realpath "$3")
 use_build_tmpdir
 work=$(mktemp -d)
 at_exit rm -rf "$work"
@@ -33,30 +33,40 @@ if [[ ! $end =~ ^end\ [0-9]+\ [0-9a-f]{16}$ ]]; then
   head -n 12 "$work/example.rec" >&2
   exit 1
 fi
+unset DISPLAY
 failed=0
 status=0
-"$game" --replay "$work/example.rec" >"$work/out" 2>&1 || status=$?
+"$game" --check "$work/example.rec" >"$work/out" 2>&1 || status=$?
 if ((status != 0)) || [[ -s $work/out ]]; then
-  echo "FAIL - the manual's example record replays as recorded: status" \
+  echo "FAIL - the manual's example record passes --check: status" \
     "$status, printed:" >&2
   cat "$work/out" >&2
   failed=1
 else
   echo "ok - the manual's example record ($(wc -l <"$work/example.rec")" \
-    "lines) replays as recorded"
+    "lines) passes --check"
 fi
 
-# Written by hand: its end's digest not yet known.
+# Written by hand: its end's digest not yet known. The check's line is the
+# one the manual shows, its two lines joined.
 sed '$ s/ [0-9a-f]*$/ 0000000000000000/' "$work/example.rec" >"$work/game.rec"
+shown=$(awk '{ sub(/^[ \t]+/, "") }
+             /^tumbrix: game.rec: / { line = $0; getline; sub(/^[ \t]+/, "")
+                                      print line " " $0; exit }' \
+  "$work/manual.txt")
 status=0
-"$game" --replay "$work/game.rec" >"$work/out" 2>&1 || status=$?
-if ((status != 1)) || ! grep -qF "'$end'" "$work/out"; then
-  echo "FAIL - with its digest unknown, the replay names '$end': status" \
-    "$status, printed:" >&2
+(cd "$work" && "$game" --check game.rec) >"$work/out" 2>&1 || status=$?
+if ((status != 1)) || [[ $(<"$work/out") != "$shown" ]] ||
+  [[ $shown != *"'$end'"* ]]; then
+  echo "FAIL - with its digest unknown, --check names '$end' as the manual" \
+    "shows it: status $status, printed:" >&2
   cat "$work/out" >&2
+  echo "the manual shows:" >&2
+  echo "$shown" >&2
   failed=1
 else
-  echo "ok - with its digest unknown, the replay names '$end'"
+  echo "ok - with its digest unknown, --check names '$end' as the manual" \
+    "shows it"
 fi
 ((failed == 0)) && echo "manual_record: passed"
 exit "$failed"
