@@ -203,11 +203,12 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (replay.on && !over()) _tumbrix_replay_speed(Number(speed.value));
   });
   byId('replay-stop').addEventListener('click', stop);
+  // Esc stops it wherever the focus is: taken first, on its way down.
   window.addEventListener('keydown', function(event) {
     if (event.key != 'Escape' || !replay.on || over()) return;
     event.preventDefault();
     stop();
-  });
+  }, true);
   // A seek shows the table as the replay stands at that millisecond; the
   // timeline's drag asks for one a frame at most.
   var seekTo = -1, seekFrame = 0;
@@ -238,6 +239,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
   timeline.addEventListener('pointerup', scrubbed);
   timeline.addEventListener('pointercancel', scrubbed);
+  timeline.addEventListener('change', scrubbed);
   // The keys move the time by a tenth of a second (arrows), a second (Page
   // Up and Down), or to either end (Home, End).
   timeline.addEventListener('keydown', function(event) {

@@ -266,6 +266,9 @@ test('no lockout: the days-long link stops in one action, by Stop or by ' +
     if (how === 'Stop') {
       await g.page.click('#replay-stop');
     } else {
+      // With the focus on the table, whose keys aim when it is the
+      // player's.
+      await g.page.focus('#canvas');
       await g.page.keyboard.press('Escape');
     }
     check(!(await view(g.page)).shown && await linkOf(g.page) === '',

@@ -91,3 +91,31 @@ test('Save record names its file after the date and time and says it saved',
             /desktop/.test(about),
         `what a record is: "${about}"`);
 });
+
+test('where the device offers sharing, Share link opens its share sheet ' +
+     'with the address', async () => {
+  const g = await open();
+  // A device's share sheet, as the page meets it from its start:
+  // navigator.share, which resolves once the sheet closes.
+  await g.page.evaluateOnNewDocument(() => {
+    window.shared = [];
+    navigator.share = data => {
+      window.shared.push(data);
+      return Promise.resolve();
+    };
+  });
+  await g.page.reload({waitUntil: 'load'});
+  await until('the first frame', () => g.page.evaluate(
+      () => window.Module?.tumbrixPlatform?.frames > 0));
+  await shoot(g, cueCentre, [75, 425]);
+  const link = await until('the shot\'s link', () => linkOf(g.page));
+  check(await copyShown(g.page) === 'Share link',
+        `the control says "${await copyShown(g.page)}"`);
+  await g.page.click('#copy-link');
+  const shared = await until('the share sheet', () => g.page.evaluate(
+      () => window.shared.length && window.shared));
+  const address = await g.page.evaluate(() => location.href);
+  check(shared.length === 1 && shared[0].url === address &&
+            address.endsWith(`#${link}`),
+        `shared ${JSON.stringify(shared)} from ${address}`);
+});
