@@ -54,8 +54,8 @@ file(GLOB after ${CRASHES}/*)
 list(REMOVE_ITEM after ${before} "")
 
 if(status EQUAL 0 AND after STREQUAL "")
-  message(STATUS "${NAME}: ${executions} executions in ${took} s on "
-                 "${jobs} jobs, no crash")
+  message(STATUS "${NAME}: ${executions} executions in ${took} s with "
+                 "-fork=${jobs}, no crash")
   return()
 endif()
 # The report of the input that failed, as the fork mode prints its job's log.
