@@ -4,7 +4,6 @@
 #include <GL/glut.h>
 
 #include <algorithm>
-#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -220,8 +219,13 @@ void anchor(int reading) {
 }
 
 // The readings of the clock from the reading `reading` until the replay's
-// millisecond ms comes, rounded up, at least 1: how long to sleep before it
-// is due.
+// millisecond ms comes, rounded up, at least 1, at most kLongestSleepMs: how
+// long to sleep before it is due.
+// The longest sleep: a replay that waits longer (a record may end days
+// after its last input) wakes on the way, well before the span from its
+// anchor could pass 2^31 ms.
+constexpr std::uint64_t kLongestSleepMs = 1u << 30;
+
 int wait_for(std::uint32_t ms, int reading) {
   const std::uint64_t now = quarter_at(reading);
   const std::uint64_t due = static_cast<std::uint64_t>(ms) * 4u;
@@ -229,7 +233,7 @@ int wait_for(std::uint32_t ms, int reading) {
   const std::uint64_t left = due - now;
   const auto q = static_cast<std::uint64_t>(quarters);
   return static_cast<int>(std::min<std::uint64_t>(
-      (left + q - 1) / q, static_cast<std::uint64_t>(INT_MAX)));
+      (left + q - 1) / q, static_cast<std::uint64_t>(kLongestSleepMs)));
 }
 
 // The replay's next moment: its next input's millisecond, else its end.
@@ -259,6 +263,9 @@ void replay_idle() {
     return;
   }
   const int reading = clock_reading();
+  // Anchored afresh at every call, so that the span from the anchor to a
+  // reading stays far below the 2^31 ms its signed offset can tell.
+  anchor(reading);
   run_to(time_at(reading));
   if (judged && !reported) {
     // The frame of the end first: GLUT draws it before its next idle call,

@@ -16,11 +16,13 @@
 // every idle call, and at rest in the end: the replay ends.
 //
 // While the balls move the clock jumps 1 to 64 ms a round of the main loop,
-// never past the next input or the end. To keep a run short, a replay may
-// run 2^16 ticks; past them the milliseconds owed but one are given up as
-// if ticked (the next motion step spans them all) and the clock jumps 2^24
-// ms a round, so that the fastest ball a table may hold stops within a few
-// hundred rounds. At rest the clock goes to the replay's timer.
+// never past the next input or the end. At rest the clock goes to the
+// replay's timer. The replay ends at its length (replay_length_ms), its
+// balls still moving or not, and then stands there: nothing runs. To keep a
+// run short, a replay may run 2^16 ticks; a table whose balls slow down so
+// little that they still roll then (a record may hold any deceleration) is
+// stopped there, as a player stops a replay, and the game must then play
+// on: its own idle callback, both balls finite and inside the table.
 
 #include <GL/glut.h>
 #include <sys/mman.h>
@@ -74,15 +76,11 @@ void Replay(const Record& record, std::uint32_t start, std::uint32_t seed) {
   ended = false;
   const int origin = fake_glut::time();
   start_replay(record, origin, Ended);
-  const std::uint32_t end =
-      record.has_end ? record.end_ms
-                     : (record.inputs.empty() ? 0 : record.inputs.back().ms);
+  const std::uint32_t end = replay_length_ms();
   // The inputs the replay has had: those due by its last idle call.
   bool idled = false;
   std::uint32_t idled_at = 0;
-  bool judged = false;
-  long rounds_after_budget = 0;
-  while (!ended) {
+  while (!ended && ticks_left > 0) {
     if (fake_glut::callbacks().idle == nullptr) {
       Require(fake_glut::timers_waiting() > 0);
       fake_glut::set_time(
@@ -91,34 +89,38 @@ void Replay(const Record& record, std::uint32_t start, std::uint32_t seed) {
       continue;
     }
     // The next millisecond the replay waits for: an input, or the end.
-    std::uint64_t due = UINT64_MAX;
+    std::uint64_t due = end;
     for (const RecordInput& in : record.inputs)
       if (!idled || in.ms > idled_at) {
         due = in.ms;
         break;
       }
-    if (due == UINT64_MAX && !judged) due = end;
     seed = seed * 1664525u + 1013904223u;
-    std::uint64_t jump = ticks_left > 0 ? 1 + (seed >> 24) % 64 : 1u << 24;
+    std::uint64_t jump = 1 + (seed >> 24) % 64;
     const std::uint32_t now = Since(origin);
-    if (due != UINT64_MAX && now + jump > due) jump = due - now;
+    if (now < due && now + jump > due) jump = due - now;
     fake_glut::advance(static_cast<int>(jump));
-    // Gives up the milliseconds owed beyond the ticks left.
-    const std::uint32_t reading = static_cast<std::uint32_t>(fake_glut::time());
-    const std::uint32_t allowed = ticks_left > 0 ? ticks_left : 1;
-    if (reading - static_cast<std::uint32_t>(ticked_ms) > allowed)
-      ticked_ms = static_cast<int>(reading - allowed);
-    if (ticks_left == 0) Require(++rounds_after_budget < 100000);
     fake_glut::run_due_timers();
     idled = true;
     idled_at = Since(origin);
-    if (idled_at >= end &&
-        (record.inputs.empty() || idled_at >= record.inputs.back().ms))
-      judged = true;
     fake_glut::callbacks().idle();
     Require(Inside(ball) && Inside(ball2));
   }
-  Require(world_settled());
+  if (ended) {
+    // At its end the replay stands still: no idle callback, no timer.
+    Require(replay_time_ms() == end);
+    Require(fake_glut::callbacks().idle == nullptr);
+  }
+  stop_replay();
+  Require(!replaying());
+  // The player plays on from there: the game's own idle callback, while
+  // anything moves.
+  Require(world_settled() || fake_glut::callbacks().idle != nullptr);
+  for (int i = 0; i < 64 && fake_glut::callbacks().idle != nullptr; ++i) {
+    fake_glut::advance(1);
+    fake_glut::callbacks().idle();
+    Require(Inside(ball) && Inside(ball2));
+  }
   tick_watch = nullptr;
 }
 

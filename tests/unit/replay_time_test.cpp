@@ -217,6 +217,36 @@ TEST_F(ReplayTimeTest,
       }
 }
 
+TEST_F(ReplayTimeTest, AReplayThatWaitsDaysAtRestForItsEndReachesIt) {
+  // Its end three billion milliseconds (35 days) in: more than the 2^31 ms
+  // a signed span of the clock can tell, all of it at rest.
+  Record record = Game();
+  record.end_ms = 3000000000u;
+  std::uint64_t d = 0;
+  check_record(record, d);
+  record.end_digest = d;
+  reset_world();
+  fake_glut::set_time(kStart);
+  const int origin = fake_glut::time();
+  ends_reported = 0;
+  start_replay(record, origin, Ended);
+  for (int round = 0; ends_reported == 0 && round < 100000; ++round) {
+    if (fake_glut::callbacks().idle != nullptr) {
+      Step();
+    } else {
+      ASSERT_GT(fake_glut::timers_waiting(), 0u) << "at round " << round;
+      fake_glut::set_time(
+          static_cast<std::uint32_t>(fake_glut::next_timer_due()));
+      fake_glut::run_due_timers();
+    }
+  }
+  ASSERT_EQ(ends_reported, 1) << "the replay stood at "
+                              << replay_time_ms() << " ms";
+  EXPECT_EQ(replay_time_ms(), record.end_ms);
+  EXPECT_TRUE(ended_matching);
+  EXPECT_EQ(ended_digest, record.end_digest);
+}
+
 TEST_F(ReplayTimeTest, TheReplaysTimeMovesAtItsSpeedFromWhereItStands) {
   const Record record = Game();
   fake_glut::set_time(1000);
