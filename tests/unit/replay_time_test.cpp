@@ -240,8 +240,8 @@ TEST_F(ReplayTimeTest, AReplayThatWaitsDaysAtRestForItsEndReachesIt) {
       fake_glut::run_due_timers();
     }
   }
-  ASSERT_EQ(ends_reported, 1) << "the replay stood at "
-                              << replay_time_ms() << " ms";
+  ASSERT_EQ(ends_reported, 1)
+      << "the replay stood at " << replay_time_ms() << " ms";
   EXPECT_EQ(replay_time_ms(), record.end_ms);
   EXPECT_TRUE(ended_matching);
   EXPECT_EQ(ended_digest, record.end_digest);
