@@ -40,11 +40,17 @@ const replayShown = page => until('the replay\'s view', async () => {
   return v.shown && v;
 });
 
-// The link of a shot played on a page of its own: a long shot from rest,
-// or (into) a short one into the balls the long shot set moving.
-async function shotLink({into = false} = {}) {
+// A drag straight up from the cue ball, whose shot rolls down and up the
+// table for seven seconds, touching no other ball: a replay that no slow
+// machine sees end before the check is done with it.
+const slowShot = [125, 25];
+
+// The link of a shot played on a page of its own: from rest (to the drag's
+// end given), or (into) a short one into the balls the long shot set
+// moving.
+async function shotLink({into = false, to = longShot} = {}) {
   const g = await open();
-  await shoot(g, cueCentre, longShot);
+  await shoot(g, cueCentre, to);
   const first = await until('the shot\'s link', () => linkOf(g.page));
   if (!into) {
     await g.page.close();
@@ -70,12 +76,14 @@ async function timelineKey(page, key) {
 }
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+// Whether a ball (as balls() gives it) moves.
+const rolls = b => b.vx !== 0 || b.vy !== 0;
 
 test('a shared shot in a fresh browser context says so and shows the ' +
      'controls; paused, the table stands still; Stop gives the player the ' +
      'table and an empty address, and a reload a game of the player\'s',
      async () => {
-  const link = await shotLink();
+  const link = await shotLink({to: slowShot});
   const context = await browser.createBrowserContext();
   try {
     const g = await open({inBrowser: context, path: `/#${link}`});
@@ -92,7 +100,7 @@ test('a shared shot in a fresh browser context says so and shows the ' +
     const held = await balls(g.page);
     const c0 = await counters(g.page);
     const at = await view(g.page);
-    check(at.pause === 'Resume' && held.cue.vx !== 0,
+    check(at.pause === 'Resume' && rolls(held.cue),
           `paused: ${JSON.stringify(at)}, ${JSON.stringify(held)}`);
     await sleep(400);
     const c1 = await counters(g.page);
@@ -123,7 +131,7 @@ test('a shared shot in a fresh browser context says so and shows the ' +
     await sleep(200);
     const fresh = await balls(g.page);
     check(!(await view(g.page)).shown && fresh.cue.x === -50 &&
-              fresh.cue.y === -50 && fresh.cue.vx === 0,
+              fresh.cue.y === -50 && !rolls(fresh.cue),
           `after the reload: ${JSON.stringify(fresh)}`);
   } finally {
     await context.close();
@@ -173,7 +181,7 @@ test('at every speed, and speeds changed on the way, a replay ends to the ' +
 test('seeking to the end shows the rest, back to the start the opening ' +
      'table, and back to a moment the table exactly as it stood there; the ' +
      'timeline answers its keys', async () => {
-  const link = await shotLink();
+  const link = await shotLink({to: slowShot});
   const want = traceReplay(trace, '--link', link);
   const g = await open({path: `/#${link}`});
   await replayShown(g.page);
@@ -182,7 +190,7 @@ test('seeking to the end shows the rest, back to the start the opening ' +
   await g.page.click('#replay-pause');
   const moment = await view(g.page);
   const there = await balls(g.page);
-  check(there.cue.vx !== 0, `at ${moment.time} ms the cue ball rests`);
+  check(rolls(there.cue), `at ${moment.time} ms the cue ball rests`);
   await timelineKey(g.page, 'End');
   await until('the end', async () => {
     const v = await view(g.page);
@@ -281,7 +289,7 @@ test('no lockout: the days-long link stops in one action, by Stop or by ' +
 
 test('a drag on the table during a replay shoots nothing, and the word how ' +
      'to stop shows; at the end a drag plays on', async () => {
-  const link = await shotLink({into: true});
+  const link = await shotLink({to: slowShot});
   const want = traceReplay(trace, '--link', link);
   const g = await open({path: `/#${link}`});
   await replayShown(g.page);
