@@ -103,6 +103,10 @@ void hit(const point2& P, const point2& Q);
 /// from its bottom edge, 500 pixels to its side.
 point2 window_to_table(int x, int y);
 
+/// Ends the program with status 0 on a lower-case q, the game's way out,
+/// whether it is played or replayed; any other key does nothing here.
+void quit_on_q(unsigned char key);
+
 /// The game's input as it takes it, each inside an InputMoment, positions
 /// in the table's pixel space: a button's press or release (GLUT's button
 /// and state), a motion with a button held, a key's character. They change

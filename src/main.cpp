@@ -157,9 +157,13 @@ InputMoment::~InputMoment() { clock_release(); }
 // left edge, y up from the bottom edge, through the table's square.
 point2 window_to_table(int x, int y) { return view.to_table(x, y); }
 
+void quit_on_q(unsigned char key) {
+  if (key == 'q') std::exit(0);
+}
+
 // Ends the program on a lower-case q; hands every other key to the watch.
 void cue_key(unsigned char key) {
-  if (key == 'q') std::exit(0);
+  quit_on_q(key);
   if (game_watch != nullptr) game_watch->key(key);
 }
 

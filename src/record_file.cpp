@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "record_file.h"
 
-#include <GL/glut.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -341,9 +340,7 @@ void start_record_file() {
     start_recording(origin, to_file);
     recording_started = 1;
   } else if (replay_asked) {
-    glutMouseFunc(nullptr);
-    glutMotionFunc(nullptr);
-    glutKeyboardFunc(replay_keyboard);
+    take_player_input(false);
     start_replay(to_replay, origin, replay_ended);
     // The replay holds its own copy: only the end stays here.
     to_replay.inputs = std::vector<RecordInput>();

@@ -485,5 +485,13 @@ bool check_record(const Record& record, std::uint64_t& digest_there) {
 }
 
 void replay_keyboard(unsigned char key, int /*x*/, int /*y*/) {
-  if (key == 'q') std::exit(0);
+  quit_on_q(key);
 }
+
+void take_player_input(bool take) {
+  glutMouseFunc(take ? mouse : nullptr);
+  glutMotionFunc(take ? mousemotion : nullptr);
+  glutKeyboardFunc(take ? keyboard : replay_keyboard);
+}
+
+RecordLine recording_end_now() { return end_now(); }

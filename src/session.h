@@ -52,9 +52,13 @@ bool recording_defer_signal(int sig);
 /// Sets what a deferred signal is handed to.
 void set_deferred_signal_handler(void (*handler)(int sig));
 
-/// Writes the end line for the world as it stands (the last millisecond
-/// ticked, the digest there) and stops the record; nothing when no record
-/// is being made.
+/// Returns the end line for the world as it stands: the last millisecond
+/// ticked, from the record's origin, and the digest there. For a record
+/// being made.
+RecordLine recording_end_now();
+
+/// Writes the end line for the world as it stands (recording_end_now) and
+/// stops the record; nothing when no record is being made.
 void finish_recording();
 
 /// Calls watcher at each left release, before its shot, with the shot as a
@@ -150,5 +154,12 @@ bool check_record(const Record& record, std::uint64_t& digest_there);
 /// The keyboard callback during a replay: q ends the program with status
 /// 0, every other key does nothing; the pointer's callbacks are off.
 void replay_keyboard(unsigned char key, int x, int y);
+
+/// Gives the player's input to the game (GLUT's mouse, motion and keyboard
+/// callbacks the game's), or, for a replay, takes it away but for q
+/// (replay_keyboard): an input during a replay would run the ticks up to its
+/// reading, past the record's next input, and go into a record being made
+/// among the replay's.
+void take_player_input(bool take);
 
 #endif  // TUMBRIX_SESSION_H

@@ -33,17 +33,23 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// Tells the page's glue (page.js's onPageNews) that something it shows has
+// changed, by the news's word.
+EM_JS(void, tell_page, (const char* news), {
+  if (Module['onPageNews']) Module['onPageNews'](UTF8ToString(news));
+});
 #else
 #define EMSCRIPTEN_KEEPALIVE
+static void tell_page(const char* /*news*/) {}
 #endif
 
 namespace {
 
-// The page's record so far, and its origin: its lines, then the end line
-// Save record last asked for, which the next line takes the place of.
+// The page's record so far: its lines, then the end line Save record last
+// asked for, which the next line takes the place of.
 std::string page_record;
 std::size_t page_lines = 0;  // the bytes of its lines, no end line
-int page_origin = 0;
 // Text from the page (a link, a record, a file's name) and text for it.
 std::string text_in[2];
 std::string text_out;
@@ -73,45 +79,21 @@ void keep_line(const RecordLine& line) {
 void record_from(int origin) {
   page_record.clear();
   page_lines = 0;
-  page_origin = origin;
   start_recording(origin, keep_line);
 }
 
-// Tells the page's glue (page.js) that something it shows has changed.
-void tell_page(int what) {
-#ifdef __EMSCRIPTEN__
-  EM_ASM(
-      {
-        if (Module['onPageNews']) Module['onPageNews']($0);
-      },
-      what);
-#else
-  static_cast<void>(what);
-#endif
-}
-
-// The page's news: a shot taken, a replay that ended as recorded (a shot
-// link's always does) or not, a replay over (a press at its end).
-enum News {
-  kShot = 0,
-  kReplayMatched = 1,
-  kReplayDiffers = 2,
-  kReplayOver = 3
-};
+// The page's news, each the word that page.js's onPageNews takes: a shot
+// taken, a replay that ended as recorded (a shot link's always does) or
+// not, a replay over (a press at its end).
+const char kShot[] = "shot";
+const char kReplayMatched[] = "replay-matched";
+const char kReplayDiffers[] = "replay-differs";
+const char kReplayOver[] = "replay-over";
 
 // Keeps the shot as a link, for the page's address.
 void note_shot(const Shot& shot) {
   last_link = encode_shot(shot);
   tell_page(kShot);
-}
-
-// Gives the player's input to the game, or, during a replay, takes it away
-// but for q: an input then would run the ticks up to its reading, past the
-// record's next input, and go into the page's record among the record's.
-void take_input(bool take) {
-  glutMouseFunc(take ? mouse : nullptr);
-  glutMotionFunc(take ? mousemotion : nullptr);
-  glutKeyboardFunc(take ? keyboard : replay_keyboard);
 }
 
 std::string hex_digest(std::uint64_t d) {
@@ -124,18 +106,15 @@ std::string hex_digest(std::uint64_t d) {
 // The digest a record's end line holds, kept for the details.
 std::uint64_t recorded_digest = 0;
 
-// Ends the replay where it stands and gives the player the table. The
-// game's clock moves on to the reading (stop_replay), and the page's record
-// with it: it carries on from the replay's inputs as if its game had been
-// played, so its origin moves as far as the last millisecond ticked does
-// from where the replay stands, held there by a pause first.
+// Ends the replay where it stands, held there by a pause first, and gives
+// the player the table. The game's clock moves on to the reading, and the
+// page's record with it (stop_replay): it carries on from the replay's
+// inputs as if its game had been played.
 void end_replay() {
   pause_replay(true);
-  const int before = ticked_ms;
   stop_replay();
-  page_origin = clock_after(page_origin, clock_span(before, ticked_ms));
   at_end = false;
-  take_input(true);
+  take_player_input(true);
 }
 
 // The mouse callback while a replay stands at its end: a left press plays
@@ -167,18 +146,15 @@ void replay_ended(bool matches, std::uint64_t got) {
   tell_page(matches ? kReplayMatched : kReplayDiffers);
 }
 
-// Replays the record from the clock's reading, the page's record starting
-// again from its table; the drag in progress, if any, goes.
+// Replays the record from the clock's reading (the drag in progress, if
+// any, goes), the page's record starting again from its table.
 void replay(const Record& record, const std::string& name) {
-  mouse_down = point2();
-  cur_mouse = point2();
   replay_name = name;
   at_end = false;
-  take_input(false);
+  take_player_input(false);
   const int origin = clock_reading();
   start_replay(record, origin, replay_ended);
   record_from(origin);
-  glutPostRedisplay();
 }
 
 bool starts_with(const std::string& text, const char* start) {
@@ -300,8 +276,7 @@ EMSCRIPTEN_KEEPALIVE const char* tumbrix_page_details() {
 /// the end line for the last millisecond ticked, tumbrix_record_size()
 /// bytes, which stay until the game's next line.
 EMSCRIPTEN_KEEPALIVE const char* tumbrix_record_text() {
-  const RecordLine end = end_line(clock_span(page_origin, ticked_ms),
-                                  digest(table_of(ball, ball2, page_origin)));
+  const RecordLine end = recording_end_now();
   page_record.resize(page_lines);
   page_record.append(end.text, end.size);
   return page_record.c_str();
@@ -369,7 +344,7 @@ EMSCRIPTEN_KEEPALIVE void tumbrix_replay_seek(double ms) {
   const double to = ms > 0 ? (ms < length ? ms : length) : 0;
   if (at_end && to < length) {
     at_end = false;
-    take_input(false);
+    take_player_input(false);
   }
   seek_replay(static_cast<std::uint32_t>(to));
 }

@@ -308,11 +308,13 @@ var Module = typeof Module != 'undefined' ? Module : {};
           'it was.');
     });
   };
+  // The game's news, by its word (src/web_page.cpp): a shot's link for the
+  // address, a replay over, or a replay's end and its message.
   Module['onPageNews'] = function(what) {
-    if (what == 0) {
+    if (what == 'shot') {
       setLink(UTF8ToString(_tumbrix_link()));
       if (!_tumbrix_replaying()) say('');
-    } else if (what == 3) {
+    } else if (what == 'replay-over') {
       endView();
     } else {
       showEnd(true);

@@ -38,13 +38,8 @@ struct BallAccess {
   }
   static void set(Ball& b, const BallState& s) {
     auto& [r, a, v, pos, last_good, t0, t, rgba] = b;
+    b.set_motion(s.pos, s.last_good, s.v, s.a, s.t0, s.t);
     r = s.r;
-    a = s.a;
-    v = s.v;
-    pos = s.pos;
-    last_good = s.last_good;
-    t0 = s.t0;
-    t = s.t;
     rgba = s.rgba;
   }
 };
@@ -60,12 +55,7 @@ inline void poke(Ball& b, const BallState& s) { BallAccess::set(b, s); }
 /// deceleration the velocity after the next step is exactly v.
 inline void place(Ball& b, point2 p, point2 lgp, vec2 v = vec2(),
                   vec2 a = vec2()) {
-  BallState s = peek(b);
-  s.pos = p;
-  s.last_good = lgp;
-  s.v = v;
-  s.a = a;
-  poke(b, s);
+  b.set_motion(p, lgp, v, a, b.velocity_stamp(), b.step_stamp());
 }
 
 /// Returns whether every float of the state is finite.
