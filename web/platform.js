@@ -381,8 +381,7 @@ mergeInto(LibraryManager.library, {
     // window pixels, without and with Shift.
     keySteps: [2, 20],
     arrows: {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1],
-             ArrowDown: [0, 1], Left: [-1, 0], Right: [1, 0], Up: [0, -1],
-             Down: [0, 1]},
+             ArrowDown: [0, 1]},
 
     // Hands the game a left button's press (down) or release at the
     // keyboard's aim point, or a motion to it (down null).
@@ -423,8 +422,8 @@ mergeInto(LibraryManager.library, {
       if (event.ctrlKey || event.altKey || event.metaKey) return;
       var key = event.key;
       var arrow = P.arrows[key];
-      var shoot = key == 'Enter' || key == ' ' || key == 'Spacebar';
-      var back = key == 'Escape' || key == 'Esc';
+      var shoot = key == 'Enter' || key == ' ';
+      var back = key == 'Escape';
       if (!arrow && !shoot && !back) return;
       event.preventDefault();
       // No aim while the game has ended, a pointer is down, or the game

@@ -47,10 +47,12 @@ const drawn = page => page.evaluate(() => ({
 
 // Waits for a frame drawn after since (a count of frames) with none asked
 // for after it, then checks that its aim line ends within 3 window pixels
-// of end, or that it shows none (end null).
+// of end, or that it shows none (end null). Fails at once when no frame
+// was drawn or asked for since.
 async function aimShows(g, since, end, what) {
   await until(`${what}: a frame`, async () => {
     const d = await drawn(g.page);
+    check(d.frames > since || d.pending, `${what}: no frame asked for`);
     return d.frames > since && !d.pending;
   }, {stop: () => stalled(g.page)});
   // The cue ball's own white reaches 25 window pixels from its centre.
@@ -247,9 +249,9 @@ test('keyboard alone: Tab to the table, the arrows aim as a drag would, ' +
   }
 });
 
-test('Esc, or the focus leaving the table, takes the keyboard\'s aim back: ' +
-     'no shot, no aim line; the next arrow aims afresh from the cue ball',
-     async () => {
+test('Esc, the focus leaving the table or a pointer pressing on it takes ' +
+     'the keyboard\'s aim back: no shot, no aim line; the next arrow aims ' +
+     'afresh from the cue ball, and the aim stays on the table', async () => {
   const g = await open();
   await g.page.keyboard.press('Tab');
   for (const [how, takeBack] of [
@@ -263,6 +265,12 @@ test('Esc, or the focus leaving the table, takes the keyboard\'s aim back: ' +
       await g.page.keyboard.up('Shift');
       const back = await focused(g.page);
       check(back === 'canvas', `Shift+Tab from ${next} goes to "${back}"`);
+    }],
+    // The mouse's own drag instead, a click: a shot of speed 0.
+    ['a pointer pressing', async () => {
+      await g.page.mouse.move(...g.box.at(300, 300));
+      await g.page.mouse.down();
+      await g.page.mouse.up();
     }],
   ]) {
     let since = (await drawn(g.page)).frames;
@@ -280,18 +288,57 @@ test('Esc, or the focus leaving the table, takes the keyboard\'s aim back: ' +
               JSON.stringify(b) === JSON.stringify(opening),
           `${how}: the balls after Enter and Space ${JSON.stringify(b)}`);
   }
+  // The click's release alone, and no key.
   const made = inputs(await recordText(g.page));
-  check(!made.some(i => /^(release|key) /.test(i)),
-        `a release or a key reached the game: ${made.join(', ')}`);
-  // The next aim starts at the cue ball again, and shoots.
+  const [x, y] = g.box.reach(300, 300);
+  check(JSON.stringify(made.filter(i => /^(release|key) /.test(i))) ===
+            JSON.stringify([`release left ${x} ${500 - y}`]),
+        `the game got ${made.join(', ')}`);
+  // The next aim starts at the cue ball again, up to the table's edge and
+  // no farther, and shoots from there (y counts up in the record).
   const since = (await drawn(g.page)).frames;
-  await press(g.page, 'ArrowUp', 3, true);
-  await aimShows(g, since, [125, 315], 'the next aim');
+  await press(g.page, 'ArrowUp', 20, true);
+  await aimShows(g, since, [125, 0], 'the next aim');
   await g.page.keyboard.press('Enter');
-  const {cue} = await balls(g.page);
-  check(cue.vy < 0 && cue.vx === 0,
-        `the cue ball leaves at (${cue.vx}, ${cue.vy}), not down the table`);
+  check(await moving(g.page), 'no shot');
+  const last = inputs(await recordText(g.page))
+      .filter(i => /^(press|release) /.test(i)).slice(-2);
+  check(JSON.stringify(last) ===
+            JSON.stringify(['press left 125 125', 'release left 125 500']),
+        `the shot's drag is ${last.join(', ')}`);
   await g.page.close();
+});
+
+test('a replay that begins while the keyboard aims takes the aim away: ' +
+     'Enter once it has ended shoots nothing', async () => {
+  const m = await open();
+  await m.page.mouse.move(...m.box.at(...cueCentre));
+  await m.page.mouse.down();
+  await m.page.mouse.move(...m.box.at(125, 400), {steps: 2});
+  await m.page.mouse.up();
+  const shot = await link(m.page);
+  await m.page.close();
+  const g = await open();
+  await g.page.keyboard.press('Tab');
+  const since = (await drawn(g.page)).frames;
+  await keyAim(g.page);
+  await aimShows(g, since, keyAimEnd, 'the aim');
+  await g.page.evaluate(l => location.hash = l, shot);
+  await until('the replay', () => g.page.evaluate(
+      () => Module._tumbrix_replaying() === 1));
+  // Arrows meanwhile aim nothing either.
+  await press(g.page, 'ArrowRight', 3);
+  await until('the replay to end', () => g.page.evaluate(
+      () => Module._tumbrix_replaying() === 0), {stop: () => stalled(g.page)});
+  const rest = await atRest(g.page, 'the balls to rest after the replay');
+  await g.page.keyboard.press('Enter');
+  await g.page.keyboard.press(' ');
+  await sleep(300);
+  const after = await balls(g.page);
+  check(!(await moving(g.page)) &&
+            JSON.stringify(after) === JSON.stringify(rest),
+        `after the replay Enter and Space moved the balls to ` +
+            `${JSON.stringify(after)}`);
 });
 
 // The relative luminance of an sRGB colour [r, g, b], 0 to 255 each, and the

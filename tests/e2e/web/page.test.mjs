@@ -45,12 +45,16 @@ test('without WebGL a message stands in place of the table; no error, ' +
           .visibility !== 'hidden';
       return !m.hidden && r.width > 0 && {text: m.innerText, x: r.x, y: r.y,
                                           w: r.width, canvas: seen('canvas'),
-                                          help: seen('how-to-play')};
+                                          help: seen('how-to-play'),
+                                          loading: seen('loading') &&
+                                              !document.getElementById(
+                                                  'loading').hidden};
     }), {stop: () => g.page.evaluate(
         () => window.Module?.tumbrixPlatform?.frames > 0 && 'a frame drawn')});
     check(/WebGL/.test(shown.text), `the message says "${shown.text}"`);
-    check(!shown.canvas && !shown.help,
-          'the empty table or the how-to-play lines still show');
+    check(!shown.canvas && !shown.help && !shown.loading,
+          'the empty table, the how-to-play lines or the loading word still ' +
+              'show');
     check(shown.x === g.box.x && shown.y === g.box.y && shown.w === g.box.width,
           'the message is not where the table would be');
     await sleep(500);
