@@ -309,8 +309,9 @@ test('Esc, the focus leaving the table or a pointer pressing on it takes ' +
   await g.page.close();
 });
 
-test('a replay that begins while the keyboard aims takes the aim away: ' +
-     'Enter once it has ended shoots nothing', async () => {
+test('a replay that begins while the keyboard aims takes the aim away; at ' +
+     'its end the arrows play on, aiming from the cue ball where it rests',
+     async () => {
   const m = await open();
   await m.page.mouse.move(...m.box.at(...cueCentre));
   await m.page.mouse.down();
@@ -326,19 +327,27 @@ test('a replay that begins while the keyboard aims takes the aim away: ' +
   await g.page.evaluate(l => location.hash = l, shot);
   await until('the replay', () => g.page.evaluate(
       () => Module._tumbrix_replaying() === 1));
-  // Arrows meanwhile aim nothing either.
+  // Meanwhile the keys aim and shoot nothing.
   await press(g.page, 'ArrowRight', 3);
-  await until('the replay to end', () => g.page.evaluate(
-      () => Module._tumbrix_replaying() === 0), {stop: () => stalled(g.page)});
-  const rest = await atRest(g.page, 'the balls to rest after the replay');
   await g.page.keyboard.press('Enter');
-  await g.page.keyboard.press(' ');
-  await sleep(300);
-  const after = await balls(g.page);
-  check(!(await moving(g.page)) &&
-            JSON.stringify(after) === JSON.stringify(rest),
-        `after the replay Enter and Space moved the balls to ` +
-            `${JSON.stringify(after)}`);
+  await until('the replay\'s end', () => g.page.evaluate(
+      () => Module._tumbrix_replay_at_end() === 1), {stop: () => stalled(g.page)});
+  const {cue} = await atRest(g.page, 'the balls to rest at the replay\'s end');
+  const before = inputs(await recordText(g.page)).length;
+  await keyAim(g.page);
+  await g.page.keyboard.press('Enter');
+  check(await moving(g.page), 'no shot at the replay\'s end');
+  const replaying = await g.page.evaluate(() => Module._tumbrix_replaying());
+  check(!replaying, 'the replay goes on');
+  // The press at the cue ball's centre, to the nearest pixel, and the
+  // release five large steps down and five small ones left (y up).
+  const x = Math.round((cue.x + 100) * 2.5), y = Math.round((cue.y + 100) * 2.5);
+  const made = inputs(await recordText(g.page)).slice(before)
+      .filter(i => /^(press|release|key) /.test(i));
+  check(JSON.stringify(made) === JSON.stringify(
+            [`press left ${x} ${y}`, `release left ${x - 10} ${y - 100}`]),
+        `from the cue ball at (${cue.x}, ${cue.y}) the game got ` +
+            `${made.join(', ')}`);
 });
 
 // The relative luminance of an sRGB colour [r, g, b], 0 to 255 each, and the
