@@ -1094,6 +1094,9 @@ void RecordAndReplay(const char* lib) {
   }
   game_args.clear();
   const std::string text = ReadText(rec);
+  // E2E_KEEP_RECORD=FILE keeps a copy of the game played (so the desktop's
+  // games of tests/records were made).
+  if (const char* keep = std::getenv("E2E_KEEP_RECORD")) WriteText(keep, text);
   const std::vector<std::string> lines = Lines(text);
   size_t releases = 0, motions = 0;
   for (const std::string& line : lines) {

@@ -591,11 +591,12 @@ int play_replay() {
   const Record record = record_to_replay();
   start_replay(record, fake_glut::time(), replay_ended);
   if (!run_replay()) return 1;
-  std::printf("replay %s: digest %016llx, %llu ticks\n",
-              replay_matches ? "matches the record's end"
-                             : "does not match the record's end",
-              static_cast<unsigned long long>(replay_digest),
-              static_cast<unsigned long long>(ticks));
+  std::printf(
+      "replay %s: digest %016llx, %llu ticks, %d wall bounces, %d contacts\n",
+      replay_matches ? "matches the record's end"
+                     : "does not match the record's end",
+      static_cast<unsigned long long>(replay_digest),
+      static_cast<unsigned long long>(ticks), bounces, contacts);
   print_floats();
   return replay_matches ? 0 : 1;
 }
