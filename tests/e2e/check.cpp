@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "check.h"
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -39,6 +44,16 @@ bool WaitFor(const std::function<bool()>& cond, double seconds, int step_ms) {
     Sleep(step_ms);
   }
   return cond();
+}
+
+std::string TempDir(const char* prefix) {
+  std::error_code error;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(error);
+  if (error) return "";
+  std::string path = (tmp / prefix).string() + "-XXXXXX";
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  return mkdtemp(name.data()) ? std::string(name.data()) : "";
 }
 
 }  // namespace e2e

@@ -26,6 +26,10 @@ void Sleep(int ms);
 bool WaitFor(const std::function<bool()>& cond, double seconds,
              int step_ms = 20);
 
+/// Makes a fresh folder named prefix-XXXXXX in the temporary folder (TMPDIR,
+/// else the system's); returns its path, or "" when it cannot.
+std::string TempDir(const char* prefix);
+
 /// Formats a check's text with its measured figures, all as doubles.
 template <typename... Figures>
 std::string Fmt(const char* format, Figures... figures) {

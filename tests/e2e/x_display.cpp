@@ -19,9 +19,6 @@ namespace e2e {
 
 Display* dpy = nullptr;
 const char* game_path = nullptr;
-std::vector<std::string> game_env;
-std::vector<std::string> game_args;
-std::string game_stderr;
 
 bool IsTable(unsigned c) {
   return Red(c) < 16 && std::abs(Green(c) - 178) <= 3 && Blue(c) < 16;
@@ -118,15 +115,19 @@ Image Grab(Window w) {
 
 bool Alive(const Game& g) { return waitpid(g.pid, nullptr, WNOHANG) == 0; }
 
-Game Launch() {
+Game Launch(const std::vector<std::string>& env,
+            const std::vector<std::string>& args,
+            const std::string& stderr_path) {
+  // Copies the child may hand on: putenv and execv keep the strings.
+  std::vector<std::string> settings = env, arguments = args;
   Game g;
   g.pid = fork();
   if (g.pid == 0) {
-    for (std::string& setting : game_env) putenv(&setting[0]);
-    if (!game_stderr.empty() && !std::freopen(game_stderr.c_str(), "w", stderr))
+    for (std::string& setting : settings) putenv(&setting[0]);
+    if (!stderr_path.empty() && !std::freopen(stderr_path.c_str(), "w", stderr))
       _exit(127);
     std::vector<char*> argv = {const_cast<char*>(game_path)};
-    for (std::string& a : game_args) argv.push_back(&a[0]);
+    for (std::string& a : arguments) argv.push_back(&a[0]);
     argv.push_back(nullptr);
     execv(game_path, argv.data());
     _exit(127);

@@ -19,12 +19,6 @@ namespace e2e {
 extern Display* dpy;
 /// The game to start.
 extern const char* game_path;
-/// NAME=value settings for each game started, and its arguments.
-extern std::vector<std::string> game_env;
-/// The arguments each game starts with.
-extern std::vector<std::string> game_args;
-/// Where each game's standard error goes; empty: the driver's.
-extern std::string game_stderr;
 
 // The game as it opens: its window (window_width and window_height in
 // game.h) at the screen's top-left corner shows exactly the table (table_min
@@ -87,9 +81,12 @@ struct Game {
   Window win = 0;
 };
 
-/// Starts the game with game_env and game_args and waits for its window and
-/// first frame.
-Game Launch();
+/// Starts the game with env's NAME=value settings added to the driver's
+/// environment and with args, its standard error into the file stderr_path
+/// (empty: the driver's), and waits for its window and first frame.
+Game Launch(const std::vector<std::string>& env = {},
+            const std::vector<std::string>& args = {},
+            const std::string& stderr_path = {});
 /// Returns whether the game's process still runs.
 bool Alive(const Game& g);
 /// Waits for the game to end; returns its exit status, or -1.
