@@ -7,7 +7,7 @@
 # going to WORK. JOBS is TUMBRIX_FUZZ_JOBS when set, else half the
 # CTest parallel level (the two fuzz targets run side by side), at least
 # one. An input that crashes, traps, runs out of memory or takes more than
-# a minute ends the run and fails it: it is kept in CRASHES and its report
+# ten seconds ends the run and fails it: it is kept in CRASHES and its report
 # printed. The whole output is in <WORK>.log; on success one line tells the
 # executions reached.
 foreach(var FUZZER NAME SECONDS MAX_LEN WORK CORPUS CRASHES)
@@ -38,7 +38,7 @@ set(log ${WORK}.log)
 file(GLOB before ${CRASHES}/*)
 execute_process(
   COMMAND ${FUZZER} -fork=${jobs} -max_total_time=${SECONDS}
-          -max_len=${MAX_LEN} -timeout=60 -ignore_timeouts=0 -ignore_ooms=0
+          -max_len=${MAX_LEN} -timeout=10 -ignore_timeouts=0 -ignore_ooms=0
           -ignore_crashes=0 -artifact_prefix=${CRASHES}/ ${WORK} ${CORPUS}
   OUTPUT_FILE ${log} ERROR_FILE ${log} RESULT_VARIABLE status)
 file(READ ${log} out)
