@@ -18,7 +18,7 @@ A mutant is killed when a test fails, survives when every test passes, and
 is skipped when it does not build.
 
     scripts/mutation_test.py [--glue] [--jobs N] [--only FILE] [--match RE]
-                             [--list]
+                             [--list] [--resume]
 
 Prints one line per surviving mutant and a summary; the full record, with
 each mutant's seconds, is in build/mutation/report.txt (report-glue.txt for
@@ -302,8 +302,11 @@ class Glue:
     parts of the page's script its pages ran, V8's coverage); a mutant of
     page.js or platform.js, which the build makes into the page's script,
     is then run against the checks that ran the part of that script the
-    mutant changes, and a mutant of sw.js against every check. A mutant
-    that builds the same script is not run: nothing can tell it apart."""
+    mutant changes, and a mutant of sw.js against every check, as is one
+    whose change no check's coverage holds (a page's coverage ends where it
+    goes to another address: what runs just before a new game leaves none).
+    A mutant that builds the same script is not run: nothing can tell it
+    apart."""
     name = "glue"
     sources = GLUE
     report = WORK / "report-glue.txt"
@@ -389,8 +392,9 @@ class Glue:
             stop = max(len(cls.script) - tail, start + 1)
             names = [r["name"] for r in cls.reached
                      if any(s < stop and start < e for s, e in r["ranges"])]
-            if not names:
-                return None, "reached by no check"
+            # What a page runs just before it goes to another address (a new
+            # game) leaves no coverage: every check runs then.
+            names = names or None
         return cls.checks(tree, names), f"{len(names or cls.reached)} checks"
 
 
@@ -446,6 +450,9 @@ def main():
                         help="only the mutants whose FILE:LINE: WHAT matches")
     parser.add_argument("--list", action="store_true",
                         help="list the mutants, run nothing")
+    parser.add_argument("--resume", action="store_true",
+                        help="keep the mutants the report already judges "
+                        "and judge the rest")
     args = parser.parse_args()
     kind = Glue if args.glue else Game
     jobs = args.jobs or (3 if args.glue else max(1, os.cpu_count() // 3))
@@ -472,14 +479,37 @@ def main():
     os.environ["TUMBRIX_SHORT_TMPDIR"] = short
     os.environ["TMPDIR"] = str(tmp)
     try:
-        return mutate(kind, jobs, todo)
+        return mutate(kind, jobs, todo, args.resume)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
         shutil.rmtree(short, ignore_errors=True)
 
 
-def mutate(kind, jobs, todo):
+REPORT_LINE = re.compile(
+    r"^(killed|survived|does not compile) +([0-9.]+) s  (\S+?):(\d+): (.*?)  (.*)$")
+
+
+def report_line(r):
+    return f"{r[3]:18} {r[5]:6.1f} s  {r[0]}:{r[1]}: {r[2]}  {r[4]}\n"
+
+
+def judged_before(report):
+    """The results a report holds, as judge() gives them."""
+    results = []
+    if report.exists():
+        for line in report.read_text().splitlines():
+            m = REPORT_LINE.match(line)
+            if m:
+                results.append((m[3], int(m[4]), m[5], m[1], m[6],
+                                float(m[2])))
+    return results
+
+
+def mutate(kind, jobs, todo, resume=False):
     began = time.monotonic()
+    earlier = judged_before(kind.report) if resume else []
+    done = {(r[0], r[1], r[2]) for r in earlier}
+    todo = [m for m in todo if (m[0], m[1], m[2]) not in done]
     for w in range(jobs):
         kind.prepare(w)
     try:
@@ -490,7 +520,13 @@ def mutate(kind, jobs, todo):
         print(f"mutation_test: the {kind.name}'s tests fail without a "
               f"mutant ({failed})", file=sys.stderr)
         return 1
-    results = []
+    results = list(earlier)
+    # Each mutant's line as it is judged, so that a run cut short keeps
+    # what it judged (--resume goes on from there).
+    log = open(kind.report, "w")
+    for r in results:
+        log.write(report_line(r))
+    log.flush()
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         queue = {}
         free = list(range(jobs))
@@ -505,20 +541,22 @@ def mutate(kind, jobs, todo):
                 free.append(queue.pop(f))
                 r = f.result()
                 results.append(r)
+                log.write(report_line(r))
+                log.flush()
                 if r[3] == "survived":
                     print(f"survived: {r[0]}:{r[1]}: {r[2]}"
                           + (f" ({r[4]})" if r[4] else ""), flush=True)
+    log.close()
     results.sort()
     with open(kind.report, "w") as report:
         for r in results:
-            report.write(f"{r[3]:18} {r[5]:6.1f} s  {r[0]}:{r[1]}: {r[2]}  {r[4]}\n")
+            report.write(report_line(r))
     counts = {k: sum(1 for r in results if r[3] == k)
               for k in ("killed", "survived", "does not compile")}
     judged = counts["killed"] + counts["survived"]
-    unrun = [sum(1 for r in results if r[3] == "survived" and r[4] == why)
-             for why in ("same script", "reached by no check")]
-    unrun = (f" ({unrun[0]} build the same script, {unrun[1]} are reached "
-             "by no check)" if any(unrun) else "")
+    same = sum(1 for r in results if r[3] == "survived"
+               and r[4] == "same script")
+    unrun = f" ({same} build the same script)" if same else ""
     print(f"mutation_test: {len(results)} mutants, {counts['does not compile']} "
           f"do not compile, {counts['killed']} of {judged} killed, "
           f"{counts['survived']} survived{unrun} in "
