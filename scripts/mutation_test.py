@@ -18,7 +18,7 @@ A mutant is killed when a test fails, survives when every test passes, and
 is skipped when it does not build.
 
     scripts/mutation_test.py [--glue] [--jobs N] [--only FILE] [--match RE]
-                             [--list] [--resume]
+                             [--list] [--shuffle] [--resume]
 
 Prints one line per surviving mutant and a summary; the full record, with
 each mutant's seconds, is in build/mutation/report.txt (report-glue.txt for
@@ -34,6 +34,7 @@ import concurrent.futures
 import json
 import os
 import pathlib
+import random
 import re
 import shutil
 import subprocess
@@ -450,6 +451,10 @@ def main():
                         help="only the mutants whose FILE:LINE: WHAT matches")
     parser.add_argument("--list", action="store_true",
                         help="list the mutants, run nothing")
+    parser.add_argument("--shuffle", action="store_true",
+                        help="judge the mutants in a shuffled order (the same "
+                        "every run), so that a run cut short is a fair "
+                        "sample of every file")
     parser.add_argument("--resume", action="store_true",
                         help="keep the mutants the report already judges "
                         "and judge the rest")
@@ -467,6 +472,8 @@ def main():
     todo = [m for m in mutants(kind.sources)
             if (not args.only or m[0] == args.only)
             and (not args.match or re.search(args.match, f"{m[0]}:{m[1]}: {m[2]}"))]
+    if args.shuffle:
+        random.Random(0).shuffle(todo)
     if args.list:
         for rel, line, what, _ in todo:
             print(f"{rel}:{line}: {what}")
