@@ -187,7 +187,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // The replay ends where it stands, and the player plays on from there;
   // the address drops the link, so a reload opens a game of the player's.
   var stop = function() {
-    if (!replay.on || over()) return;
+    if (!replay.on || !_tumbrix_replaying() || over()) return;
     _tumbrix_replay_stop();
     endView();
     setLink('');

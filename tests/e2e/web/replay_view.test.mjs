@@ -124,15 +124,16 @@ test('a shared shot in a fresh browser context says so and shows the ' +
     await until('the balls to roll on', async () =>
       !same(await balls(g.page), stopped), {stop: async () =>
         !(await counters(g.page)).moving && 'the balls stand still'});
-    // A reload opens the player's own game, not the link.
-    await g.page.reload({waitUntil: 'load'});
-    await until('the new game\'s first frame', () => g.page.evaluate(
-        () => window.Module?.tumbrixPlatform?.frames > 0));
+    // The address, loaded again, opens the player's own game, not the link
+    // (in a tab of its own, as a reload would load it: the checks' record
+    // of what each reaches in the page is of the tab's last document).
+    const address = await g.page.evaluate(() => location.href);
+    const again = await open({inBrowser: context, url: address});
     await sleep(200);
-    const fresh = await balls(g.page);
-    check(!(await view(g.page)).shown && fresh.cue.x === -50 &&
+    const fresh = await balls(again.page);
+    check(!(await view(again.page)).shown && fresh.cue.x === -50 &&
               fresh.cue.y === -50 && !rolls(fresh.cue),
-          `after the reload: ${JSON.stringify(fresh)}`);
+          `${address} opens with ${JSON.stringify(fresh)}`);
   } finally {
     await context.close();
   }
@@ -263,7 +264,16 @@ const inView = (page, id) => page.evaluate(id => {
 }, id);
 
 test('no lockout: the days-long link stops in one action, by Stop or by ' +
-     'Esc, on a 360 x 640 screen, and the player shoots at once', async () => {
+     'Esc, on a 360 x 640 screen, and the player shoots at once; Esc in the ' +
+     'player\'s own game changes nothing', async () => {
+  const own = await open();
+  await shoot(own, cueCentre, [75, 425]);
+  const link = await until('the player\'s shot', () => linkOf(own.page));
+  await own.page.keyboard.press('Escape');
+  await sleep(100);
+  check(await linkOf(own.page) === link && await pageSays(own.page) === '',
+        `Esc in a game: the address holds "${await linkOf(own.page)}", the ` +
+            `page says "${await pageSays(own.page)}"`);
   for (const how of ['Stop', 'Esc']) {
     const g = await open({path: `/#${daysLong}`,
                           viewport: {width: 360, height: 640}});
