@@ -113,14 +113,13 @@ std::uint32_t replay_time_ms();
 /// ends to the bit where 1x does.
 bool set_replay_speed(int quarters);
 
-/// The replay's speed in quarters (4 is 1x); kept from one replay to none,
-/// start_replay sets 4.
+/// The replay's speed in quarters (4 is 1x); start_replay sets 4.
 int replay_speed();
 
 /// Pauses the replay (true) where it stands, the ticks owed up to the
 /// clock's reading run first: the table then stands still and nothing runs
-/// (no idle callback, no timer) until it is resumed (false) from the same
-/// millisecond. Seeking while paused shows that moment and stays paused.
+/// (no idle callback; a timer armed before wakes nothing) until it is
+/// resumed (false) from the same millisecond. Seeking while paused shows that moment and stays paused.
 void pause_replay(bool pause);
 
 /// Whether the replay is paused.
