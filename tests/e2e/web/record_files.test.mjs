@@ -7,7 +7,7 @@ import {mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
-import {atRest, counters, sleep, traceReplay, until} from './harness.mjs';
+import {atRest, counters, traceReplay, until} from './harness.mjs';
 import {
   check, cueCentre, dropFile, linkOf, longShot, open, pageSays, sameBallsBits,
   shoot, test, touchScreen, trace, watched,
@@ -143,11 +143,20 @@ test('the page\'s saved record replays on the desktop, saved in motion or ' +
     let saves = 0;
     const save = () => saveRecord(g, join(dir, String(++saves)));
     await shoot(g, cueCentre, longShot);
-    await sleep(200);
+    // The page's clock stands 200 ms after the shot until the record in
+    // motion is saved, so that a slow machine cannot let the balls rest
+    // first.
+    await g.page.evaluate(() => {
+      const P = Module.tumbrixPlatform, now = P.now, at = now() + 200;
+      P.lastMs = Math.max(P.lastMs, at);
+      P.now = () => at;
+      P.runClock = () => { P.now = now; };
+    });
     await shoot(g, [300, 300], [310, 330]);
     await g.page.keyboard.press('x');
     const moving = await save();
     check((await counters(g.page)).moving, 'saved at rest, not in motion');
+    await g.page.evaluate(() => Module.tumbrixPlatform.runClock());
     const rest = await atRest(g.page);
     const still = await save();
     for (const [what, file] of [['in motion', moving], ['at rest', still]]) {
