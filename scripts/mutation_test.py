@@ -412,8 +412,10 @@ class Unbuilt(Exception):
 
 def run(cmd, cwd, timeout, env=None):
     try:
+        # A failing test may print the bytes it was given, in any encoding.
         p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True,
-                           timeout=timeout, env={**os.environ, **(env or {})})
+                           errors="replace", timeout=timeout,
+                           env={**os.environ, **(env or {})})
         return p.returncode, p.stdout + p.stderr
     except subprocess.TimeoutExpired:
         return -1, "time-out"
