@@ -34,8 +34,17 @@ TEST(Quote, ShowsEveryByteNoTerminalObeysAsAnEscape) {
       {"\xe2\x82", "\\xe2\\x82"},                               // cut short
       {"\xe2\x82x", "\\xe2\\x82x"},
       {"\xf5\x80\x80\x80 \xff \x80", "\\xf5\\x80\\x80\\x80 \\xff \\x80"},
+      // The first and last lead byte of each length.
+      {"\xdf\xbf \xe0\xa0\x80 \xef\xbf\xbf",
+       "\xdf\xbf \xe0\xa0\x80 \xef\xbf\xbf"},
+      {"\xc1\xbf \xf0\x90\x80\x80", "\\xc1\\xbf \xf0\x90\x80\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.in;
+  // A character cut short by the end of the bytes quoted, though the buffer
+  // goes on: the bytes given are all there is.
+  const char euro[] = "x\xe2\x82\xac";
+  EXPECT_EQ(quote(euro, 3), "x\\xe2\\x82");
+  EXPECT_EQ(quote(euro + 1, 1), "\\xe2");
 }
 
 TEST(Quote, CutsALongQuotationBetweenCharacters) {

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,7 +92,7 @@ bool WriteLine(RecordFileOut& out, const std::string& line) {
 // A write that loops instead of failing ends the test process at once.
 class Deadline {
  public:
-  Deadline() { alarm(20); }
+  Deadline() { alarm(10); }
   ~Deadline() { alarm(0); }
 };
 
@@ -109,7 +111,9 @@ TEST(RecordFile, ReplacesTheFileOnlyWithTheCompleteRecord) {
   EXPECT_EQ(Read(out.partial), "tumbrix-record 1\n");
   ASSERT_TRUE(WriteLine(out, "cue ...\n"));
   EXPECT_EQ(Read(file), "the player's own\n");
+  const int fd = out.fd;
   ASSERT_TRUE(end_record_file(out));
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the record's file is closed";
   EXPECT_EQ(Read(file), "tumbrix-record 1\ncue ...\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
   struct stat st;
@@ -126,7 +130,9 @@ TEST(RecordFile, ARecordNeverStartedOrNotWrittenLeavesTheFileAsItWas) {
   RecordFileOut out;
   std::string message;
   ASSERT_TRUE(begin_record_file(file.c_str(), out, message)) << message;
+  const int fd = out.fd;
   drop_record_file(out);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the record's file is closed";
   EXPECT_EQ(Read(file), "the player's own\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
 
@@ -137,12 +143,29 @@ TEST(RecordFile, ARecordNeverStartedOrNotWrittenLeavesTheFileAsItWas) {
   EXPECT_EQ(Read(file), "the player's own\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
 
-  // A new file appears only once complete.
+  // A new file appears only once complete, with the mode the process's
+  // mask gives, which stays as it was.
   const std::string fresh = dir / "new.rec";
+  const mode_t mask = umask(027);
   ASSERT_TRUE(begin_record_file(fresh.c_str(), out, message)) << message;
+  EXPECT_EQ(umask(mask), 027u);
   EXPECT_NE(access(fresh.c_str(), F_OK), 0);
   ASSERT_TRUE(end_record_file(out));
   EXPECT_EQ(Read(fresh), "tumbrix-record 1\n");
+  struct stat st;
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // A record that cannot take the file's place says why, and goes.
+  const std::string taken = dir / "taken.rec";
+  ASSERT_TRUE(begin_record_file(taken.c_str(), out, message)) << message;
+  ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((taken + "/x").c_str(), 0700), 0);
+  errno = 0;
+  EXPECT_FALSE(end_record_file(out));
+  EXPECT_TRUE(errno == EISDIR || errno == ENOTEMPTY) << std::strerror(errno);
+  rmdir((taken + "/x").c_str());
+  rmdir(taken.c_str());
 }
 
 TEST(RecordFile, ALinkedFileIsReplacedAndTheLinkKept) {
@@ -166,7 +189,9 @@ TEST(RecordFile, ADeviceIsWrittenInPlaceAndNeverReplaced) {
   EXPECT_TRUE(out.in_place);
   EXPECT_TRUE(out.partial.empty());
   EXPECT_TRUE(WriteLine(out, "end 0 0000000000000000\n"));
+  const int fd = out.fd;
   EXPECT_TRUE(end_record_file(out));
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the device is closed";
   struct stat st;
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still a device";
@@ -218,6 +243,14 @@ TEST(RecordFile, WhatCannotTakeARecordIsRefusedWithOneLine) {
   EXPECT_EQ(Read(dir / "keep.rec"), "mine\n");
 }
 
+// Bytes of a pattern that shows any byte lost, repeated or out of place.
+std::string Pattern(std::size_t n, std::size_t from = 0) {
+  std::string text(n, '\0');
+  for (std::size_t i = 0; i < n; ++i)
+    text[i] = static_cast<char>('a' + (from + i) * 7 % 26);
+  return text;
+}
+
 TEST(RecordFile, AWriteThatCannotGoOnFailsAtOnce) {
   const Deadline deadline;
   const int full = open("/dev/full", O_WRONLY);
@@ -225,55 +258,93 @@ TEST(RecordFile, AWriteThatCannotGoOnFailsAtOnce) {
   errno = 0;
   EXPECT_FALSE(write_fully(full, "0 motion 1 2\n", 13));
   EXPECT_EQ(errno, ENOSPC);
+  // An interruption left over from before is no reason to write again.
+  errno = EINTR;
+  EXPECT_FALSE(write_fully(full, "0 motion 1 2\n", 13));
   close(full);
-
-  // A file that may not grow: the bytes that fit go, then the write fails.
   Folder dir;
-  const std::string file = dir / "small";
+  const std::string file = dir / "f";
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
-  struct rlimit was;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
-  struct rlimit small = was;
-  small.rlim_cur = 100;
-  void (*before)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string text(150, 'x');
-  errno = 0;
-  const bool wrote = write_fully(fd, text.data(), text.size());
-  const int error = errno;
-  setrlimit(RLIMIT_FSIZE, &was);
-  signal(SIGXFSZ, before);
+  errno = EINTR;
+  EXPECT_TRUE(write_fully(fd, "abc", 3));
   close(fd);
-  EXPECT_FALSE(wrote);
-  EXPECT_EQ(error, EFBIG);
-  EXPECT_EQ(Read(file), std::string(100, 'x'));
+  EXPECT_EQ(Read(file), "abc");
+}
 
-  // Through a pipe, in pieces larger than it holds, every byte arrives.
+TEST(RecordFile, AFileThatMayGrowNoMoreTakesWhatFitsThenFails) {
+  // (bytes there before, bytes to write): the file may hold 100.
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {0, 150}, {0, 101}, {99, 51}, {100, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " + " << c.second);
+    Folder dir;
+    const std::string file = dir / "small";
+    Write(file, Pattern(c.first));
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct rlimit small = was;
+    small.rlim_cur = 100;
+    void (*before)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string text = Pattern(c.second, c.first);
+    errno = 0;
+    const bool wrote = write_fully(fd, text.data(), text.size());
+    const int error = errno;
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, before);
+    close(fd);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(Read(file), Pattern(100));
+  }
+}
+
+void Interrupted(int) {}
+
+TEST(RecordFile, APipeGetsEveryByteInOrderThroughInterruptions) {
+  const Deadline deadline;
+  // A signal every half millisecond interrupts the writes into a pipe that
+  // a slow reader empties: some are cut short, some come back with none
+  // written; every byte goes, once and in order.
+  struct sigaction action, before;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = Interrupted;  // no SA_RESTART
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &action, &before), 0);
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  const std::string big(1 << 20, 'y');
+  const std::string big = Pattern(4 << 20);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    close(ends[0]);
-    _exit(write_fully(ends[1], big.data(), big.size()) ? 0 : 1);
+    close(ends[1]);
+    std::string got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+      got.append(buffer, static_cast<std::size_t>(n));
+      if (got.size() % (256 << 10) < sizeof buffer) usleep(2000);
+    }
+    _exit(got == big ? 0 : 1);
   }
-  close(ends[1]);
-  std::string got;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
-    got.append(buffer, static_cast<std::size_t>(n));
   close(ends[0]);
+  struct itimerval every = {{0, 500}, {0, 500}}, off = {};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  const bool wrote = write_fully(ends[1], big.data(), big.size());
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
+  close(ends[1]);
   int status = -1;
   waitpid(child, &status, 0);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(got.size(), big.size());
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(status, 0) << "the reader got other bytes";
 }
 
 // A record of exactly size bytes that parses: the opening table, input
-// lines padded with spaces, and an end.
+// lines padded with spaces, most as long as a line may be, and an end.
 std::string RecordOfSize(std::size_t size) {
   const std::string head =
       "tumbrix-record 1\n"
@@ -286,8 +357,11 @@ std::string RecordOfSize(std::size_t size) {
   std::string text = head;
   std::size_t left = size - head.size() - end.size();
   while (left > 0) {
-    // Lines of 13 to 201 bytes; one of 13 keeps the last one long enough.
-    std::size_t line = left <= 201 ? left : left - 13 >= 201 ? 200 : 13;
+    // Lines of 13 bytes to the longest a record may have, 256 and its
+    // newline, which cross the reads' boundaries; one of 13 keeps the last
+    // one long enough.
+    const std::size_t most = kRecordLineLimit + 1;
+    std::size_t line = left <= most ? left : left - 13 >= most ? most : 13;
     text += input + std::string(line - 13, ' ') + "\n";
     left -= line;
   }
