@@ -13,7 +13,7 @@ import {
 } from './harness.mjs';
 import {
   accessible, aimEnd, browser, check, cueCentre, inChromium, open, origin,
-  otherBrowser, ownPage, sameBallsBits, test, trace,
+  otherBrowser, ownPage, sameBallsBits, shoot, test, trace,
 } from './checks.mjs';
 
 // A phone: in Chromium by its emulation (a coarse primary pointer, touch);
@@ -82,6 +82,19 @@ const keyAim = async page => {
 const keyAimEnd = [115, 475];
 
 const focused = page => page.evaluate(() => document.activeElement.id);
+
+// The link of a mouse's shot from the cue ball to window pixel to, played
+// on a page of its own.
+async function linkOfShot(to) {
+  const m = await open();
+  await shoot(m, cueCentre, to);
+  const shot = await until('the shot\'s link', async () => {
+    const l = await link(m.page);
+    return l.length > 1 && l;
+  });
+  await m.page.close();
+  return shot;
+}
 
 // Does act, which presses New game, and waits for the new game's page and
 // its first frame (a page's own history entries, a shot's link among them,
@@ -205,11 +218,7 @@ test('keyboard alone: Tab to the table, the arrows aim as a drag would, ' +
      'drag by mouse', async () => {
   // The drag by mouse, pressed and released where the keyboard's is.
   const m = await open();
-  const [x0, y0] = m.box.at(...cueCentre);
-  await m.page.mouse.move(x0, y0);
-  await m.page.mouse.down();
-  await m.page.mouse.move(...m.box.at(...keyAimEnd), {steps: 5});
-  await m.page.mouse.up();
+  await shoot(m, cueCentre, keyAimEnd);
   const byMouse = {rest: await atRest(m.page), link: await link(m.page),
                    inputs: inputs(await recordText(m.page))};
   await m.page.close();
@@ -312,13 +321,7 @@ test('Esc, the focus leaving the table or a pointer pressing on it takes ' +
 test('a replay that begins while the keyboard aims takes the aim away; at ' +
      'its end the arrows play on, aiming from the cue ball where it rests',
      async () => {
-  const m = await open();
-  await m.page.mouse.move(...m.box.at(...cueCentre));
-  await m.page.mouse.down();
-  await m.page.mouse.move(...m.box.at(125, 400), {steps: 2});
-  await m.page.mouse.up();
-  const shot = await link(m.page);
-  await m.page.close();
+  const shot = await linkOfShot([125, 400]);
   const g = await open();
   await g.page.keyboard.press('Tab');
   const since = (await drawn(g.page)).frames;
@@ -407,10 +410,10 @@ function ringShown({shot, r}, base, what) {
   }
 }
 
-test('every control\'s focus ring is at least 2 px wide and stands out from ' +
-     'the page', async () => {
-  let g = await open();
-  const base = PNG.sync.read(await g.page.screenshot({type: 'png'}));
+// Tabs through every control of the page from the start, and checks each
+// one's focus ring against base, the page with nothing focused. Returns
+// the controls' ids, in Tab order.
+async function ringsByTab(g, base, what) {
   const seen = [];
   for (;;) {
     await g.page.keyboard.press('Tab');
@@ -418,23 +421,57 @@ test('every control\'s focus ring is at least 2 px wide and stands out from ' +
       const e = document.activeElement;
       return e === document.body || !e ? null : e.id || e.outerHTML;
     });
-    if (!id || seen.includes(id)) break;
+    if (!id || seen.includes(id)) return seen;
     seen.push(id);
+    const scrolled = await g.page.evaluate(() => scrollY);
+    check(scrolled === 0, `${what}, ${id}: the page scrolled to ${scrolled}`);
     const style = await g.page.evaluate(() => {
       const s = getComputedStyle(document.activeElement);
       return {style: s.outlineStyle, width: parseFloat(s.outlineWidth)};
     });
     check(style.style !== 'none' && style.width >= 2,
-          `${id}: the outline is ${JSON.stringify(style)}`);
-    ringShown(await focusShot(g.page), base, id);
+          `${what}, ${id}: the outline is ${JSON.stringify(style)}`);
+    ringShown(await focusShot(g.page), base, `${what}, ${id}`);
   }
-  for (const id of ['canvas', 'new-game', 'save-record', 'open-record']) {
-    check(seen.includes(id), `Tab reaches ${seen.join(', ')}, not ${id}`);
+}
+
+test('every control\'s focus ring is at least 2 px wide and stands out from ' +
+     'the page: at the start, in a replay\'s view and in the ended state',
+     async () => {
+  // A shot that rolls long enough to pause its replay, and its link.
+  const shot = await linkOfShot(keyAimEnd);
+  const states = [
+    {name: 'at the start', path: '/',
+     want: ['canvas', 'new-game', 'save-record', 'open-record']},
+    // Paused, so that nothing moves between the screenshots.
+    {name: 'in a replay\'s view', path: `/${shot}`,
+     ready: page => page.evaluate(() => {
+       if (!Module._tumbrix_replaying()) return false;
+       document.getElementById('replay-pause').click();
+       return true;
+     }),
+     want: ['canvas', 'new-game', 'replay-pause', 'replay-speed',
+            'replay-stop', 'replay-time', 'copy-link', 'save-record']},
+  ];
+  // Tall enough that no control needs the page scrolled to it.
+  const viewport = {width: 1400, height: 800};
+  for (const state of states) {
+    const g = await open({path: state.path, viewport});
+    if (state.ready) await until(state.name, () => state.ready(g.page));
+    await until(`${state.name}: the page at rest`, async () => {
+      const d = await drawn(g.page);
+      return !d.pending && !(await moving(g.page));
+    });
+    const base = PNG.sync.read(await g.page.screenshot({type: 'png'}));
+    const seen = await ringsByTab(g, base, state.name);
+    for (const id of state.want) {
+      check(seen.includes(id),
+            `${state.name}: Tab reaches ${seen.join(', ')}, not ${id}`);
+    }
+    await g.page.close();
   }
-  await g.page.close();
-  // Play again, which the ended state focuses, on a page of its own (the
-  // walk above may have left the page's document for the browser's own).
-  g = await open();
+  // Play again, which the ended state focuses.
+  const g = await open();
   await g.page.keyboard.press('q');
   await until('the ended state', () => g.page.evaluate(
       () => document.activeElement.id === 'play-again'));
@@ -442,7 +479,6 @@ test('every control\'s focus ring is at least 2 px wide and stands out from ' +
   await g.page.evaluate(() => document.activeElement.blur());
   const ended = PNG.sync.read(await g.page.screenshot({type: 'png'}));
   ringShown(playAgain, ended, 'play-again');
-  await g.page.close();
 });
 
 // A server in front of the page's that holds the wasm back: until
