@@ -446,7 +446,6 @@ void seek_replay(std::uint32_t ms) {
       start_recording(replay_origin, sink);
   }
   run_to(ms);
-  ending = false;
   resume_at(clock_reading(), static_cast<std::uint64_t>(ms) * 4u);
 }
 

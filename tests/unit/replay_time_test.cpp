@@ -165,6 +165,10 @@ TEST_F(ReplayTimeTest,
         std::uint64_t held = 0;
         int wall = 0;
         for (; ends_reported == 0 && wall < 40000; ++wall) {
+          // A round of the main loop: the clock on, then the control's
+          // input (a pause, a seek) between idle calls, then the timers and
+          // the idle callback.
+          fake_glut::advance(1);
           if (toggle < pauses.toggles.size() &&
               pauses.toggles[toggle] == wall) {
             pause_replay(!replay_paused());
@@ -183,7 +187,9 @@ TEST_F(ReplayTimeTest,
                 << plain.fields[to];
             held = Now(origin);
           }
-          Step();
+          fake_glut::run_due_timers();
+          if (fake_glut::callbacks().idle != nullptr)
+            fake_glut::callbacks().idle();
           const std::uint32_t t = replay_time_ms();
           ASSERT_LE(t, record.end_ms);
           ASSERT_EQ(Now(origin), plain.at[t])
@@ -341,6 +347,37 @@ TEST_F(ReplayTimeTest, StopPlaysOnFromTheTableAsItStands) {
     for (const RecordInput& in : record.inputs) taken += in.ms <= stood;
     EXPECT_EQ(played.inputs.size(), taken) << written;
   }
+}
+
+TEST_F(ReplayTimeTest, TheEndIsReportedOnceEachTimeTheReplayComesToIt) {
+  const Record record = Game();
+  const Plain& plain = PlainReplay(record);
+  reset_world();
+  fake_glut::set_time(kStart);
+  const int origin = fake_glut::time();
+  ends_reported = 0;
+  start_replay(record, origin, Ended);
+  set_replay_speed(16);
+  while (replay_time_ms() < record.end_ms) Step();
+  // The end's frame is asked for; before the idle call that reports it, a
+  // seek takes the replay back: no end is reported there.
+  EXPECT_EQ(ends_reported, 0);
+  seek_replay(1000);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(ends_reported, 0) << "the end reported after a seek back";
+  EXPECT_EQ(Now(origin), plain.at[replay_time_ms()]);
+  seek_replay(record.end_ms);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(ends_reported, 1);
+  seek_replay(record.end_ms);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(ends_reported, 1) << "a seek to the end it stands at";
+  seek_replay(0);
+  while (ends_reported < 2 && replay_time_ms() < record.end_ms) Step();
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(ends_reported, 2) << "once more, having come back to it";
+  EXPECT_TRUE(ended_matching);
+  EXPECT_EQ(Now(origin), plain.at[record.end_ms]);
 }
 
 TEST_F(ReplayTimeTest, ACheckPlaysTheRecordWithNoGlutCallAndJudgesIt) {
