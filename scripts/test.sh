@@ -110,11 +110,13 @@ ended() {  # NAME STATUS
   esac
 }
 
-# Starts stage NAME in the background, in a process group of its own.
+# Starts stage NAME in the background, in a process group of its own, with
+# no standard input: a process group that is not the terminal's foreground
+# would be stopped if it read from the terminal.
 start_stage() {  # NAME
   : >"$logs/stage-$1.log"
   set -m
-  background_stage "$1" &
+  background_stage "$1" </dev/null &
   running[$1]=$!
   set +m
 }
