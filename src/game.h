@@ -96,6 +96,11 @@ void show_frame(int ms);
 /// one is due, else a sleep until it is, or for longest_ms at most (and 1 ms
 /// at least), which any event cuts short.
 void frame_or_sleep(int ms, int longest_ms = INT_MAX);
+/// The end of an idle call (the game's or a replay's), after the ticks up to
+/// the reading ms: while a ball moves, frame_or_sleep(ms, longest_ms); once
+/// both balls rest, the idle callback off and the frame asked for
+/// (show_frame). Returns whether they rest.
+bool frame_or_rest(int ms, int longest_ms = INT_MAX);
 void hit(const point2& P, const point2& Q);
 
 /// A pointer position as GLUT gives it, in window pixels from the window's

@@ -135,6 +135,16 @@ void frame_or_sleep(int ms, int longest_ms) {
   wait_for_input(std::max(1, std::min(frames.wait(ms), longest_ms)));
 }
 
+bool frame_or_rest(int ms, int longest_ms) {
+  if (!world_settled()) {
+    frame_or_sleep(ms, longest_ms);
+    return false;
+  }
+  glutIdleFunc(nullptr);
+  show_frame(ms);
+  return true;
+}
+
 // The frame shows the world as ticked: while anything moves, the idle
 // callback (the game's or a replay's) runs the ticks, and at rest there are
 // none to run.
@@ -323,12 +333,7 @@ void idle() {
   const int ms = clock_reading();
   catch_up_to(ms);
   if (game_watch != nullptr) game_watch->idled();
-  if (world_settled()) {
-    glutIdleFunc(nullptr);
-    show_frame(ms);
-  } else {
-    frame_or_sleep(ms);
-  }
+  frame_or_rest(ms);
 }
 
 int main(int argc, char** argv) {

@@ -280,12 +280,8 @@ void replay_idle() {
     show_frame(reading);
     return;
   }
-  if (!world_settled()) {
-    frame_or_sleep(reading, std::min(wait_for(next_due(), reading), 1000));
+  if (!frame_or_rest(reading, std::min(wait_for(next_due(), reading), 1000)))
     return;
-  }
-  show_frame(reading);
-  glutIdleFunc(nullptr);
   glutTimerFunc(static_cast<unsigned>(wait_for(next_due(), reading)), wake,
                 static_cast<int>(++timer_round));
 }
