@@ -17,10 +17,12 @@ set(TUMBRIX_CORE_SOURCES src/command_line.cpp src/frame_pacing.cpp
                          src/shot_link.cpp src/view.cpp)
 # The rest of the game, the same on the desktop and in a browser.
 set(TUMBRIX_SOURCES src/ball.cpp src/clock.cpp src/session.cpp)
-# The window-system glue: GLX and Xlib on the desktop, none in a browser.
-set(TUMBRIX_DESKTOP_SOURCES src/window_system.cpp src/record_file.cpp
+# Each platform (src/platform.h): the desktop's (GLX and Xlib, record files,
+# the replay's title) and a browser's (the page's glue and its probes).
+set(TUMBRIX_DESKTOP_SOURCES src/platform_desktop.cpp src/record_file.cpp
                              src/replay_title.cpp)
-set(TUMBRIX_WEB_SOURCES src/window_system_web.cpp src/web_page.cpp)
+set(TUMBRIX_WEB_SOURCES src/platform_web.cpp src/web_page.cpp
+                         src/page_probes.cpp)
 
 # Every rounding happens as written: no fused multiply-add, no fast math.
 set(TUMBRIX_CXX_FLAGS -Wall -Wextra -Wpedantic -ffp-contract=off)

@@ -16,9 +16,8 @@
 #include "frame_pacing.h"
 #include "game.h"
 #include "geom2.h"
-#include "record_file.h"
+#include "platform.h"
 #include "view.h"
-#include "window_system.h"
 
 // Shot speed, in table units per millisecond, per pixel of drag in the
 // table's pixel space.

@@ -5,6 +5,9 @@
 // The desktop's record files: tumbrix --record FILE writes the game there as
 // it is played, and completes it on every way out; tumbrix --replay FILE
 // replays the game that FILE holds (session.h does the game's side of both).
+// They are the desktop's side of records in the platform seam (platform.h:
+// open_record_file, start_record_file); this header adds what the desktop
+// does at exit and the parts, each on its own, for the tests.
 //
 // A player's file is never destroyed. A record is written beside FILE, in
 // FILE.XXXXXX (six characters of the system's choosing), and put in FILE's
@@ -17,32 +20,9 @@
 #include <cstdint>
 #include <string>
 
-#include "command_line.h"
+#include "platform.h"
 #include "record.h"
 #include "table_rules.h"
-
-/// Before glutInit, so before any display: readies the file to record into
-/// (the record's first line written, FILE itself untouched), or reads and
-/// parses the record to replay or to check, its table judged by rules.
-/// Returns -1 to go on; else, having printed one line (tumbrix: FILE: ...),
-/// the status to end with, 2. A record readied but never started (the game
-/// ends before its main loop) is taken away again. A record to check is
-/// played then and there, at full speed with no display (check_record): the
-/// status is 0 when it ends as recorded, else 1 with one line that names the
-/// file and gives the end line the replay came to and the one recorded.
-int open_record_file(const SessionOptions& options, const TableRules& rules);
-
-/// Just before the main loop, once the callbacks are registered: the clock's
-/// reading is the game's origin. Recording: writes the table, and from then
-/// on every input as the game takes it; the record is completed with its end
-/// line and put in FILE's place at exit (q, a closed window, a lost display)
-/// and on SIGINT, SIGTERM and SIGHUP, which then end the program as they
-/// would have. A write that fails is said at once, in one line; the game
-/// goes on, FILE is left as it was, and the exit status is 1. Replaying:
-/// plays the record, the pointer ignored, q ending it with status 0; once it
-/// has ended, exits with status 0 when it ended as recorded, else prints
-/// one line and exits with status 1. Without either, does nothing.
-void start_record_file();
 
 /// What the game does at exit with the record it makes: completes it (its
 /// end line written, the file put in place) and returns 0; or, when a write

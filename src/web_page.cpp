@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page's records and shot links, as C functions its glue calls; the glue
 // passes only text, through buffers this unit owns, and the game's side of a
-// record is session.h's, the same as on the desktop.
+// record is session.h's, the same as on the desktop. Here too the page's one
+// call into the game's input: a drag that the system took away, ended.
 //
 // - From the start the page makes a record of the game played in it (Save
 //   record hands it out whole, its end line as the world stands).
@@ -206,6 +207,16 @@ std::string record_words(const std::string& file, const RecordError& error) {
 }  // namespace
 
 extern "C" {
+
+/// Ends the drag in progress without a shot, as if it had never begun: the
+/// aim line goes, the balls go on as they were. During a replay the drag is
+/// the record's, and the pointer is not the game's: nothing changes.
+EMSCRIPTEN_KEEPALIVE void tumbrix_cancel_drag() {
+  if (replaying()) return;
+  const InputMoment now;
+  mouse_down = point2();
+  glutPostRedisplay();
+}
 
 /// Starts the page's game once main has set it up: its record from the
 /// clock's reading, and the link of every shot.

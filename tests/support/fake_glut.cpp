@@ -13,7 +13,7 @@
 #include "hosted_main.h"
 
 // After the stand-in's own header and GLUT's, as in the game. In a browser
-// the game has no window system to ask (window_system_web.cpp), so the
+// the game has no window system to ask (platform_web.cpp), so the
 // GLX and Xlib stand-ins are left out there.
 #ifndef __EMSCRIPTEN__
 #include <GL/glx.h>

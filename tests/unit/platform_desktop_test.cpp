@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "window_system.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform.h"
 #include "world_test.h"
 
 namespace {

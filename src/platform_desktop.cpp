@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "window_system.h"
+#include "platform.h"
 
 // The X headers come last: their macros (None, Bool, Status) must not reach
 // the game's own headers.
