@@ -58,11 +58,17 @@ TEST(ShotLink, CarriesTheTableAndTheDragToTheBit) {
   EXPECT_EQ(encode_shot(moving).size(), 101u);
 }
 
-TEST(ShotLink, EachFaultIsNamed) {
+// A shot of the opening cue ball at rest, a drag of 100 pixels to the left.
+Shot RestingShot() {
   Shot rest;
   rest.table.cue.pos = rest.table.cue.last_good = point2(-50, -50);
   rest.press = point2(250, 250);
   rest.release = point2(150, 250);
+  return rest;
+}
+
+TEST(ShotLink, EachFaultIsNamed) {
+  const Shot rest = RestingShot();
   const std::string link = encode_shot(rest);
   // A link of the table as given, its check made to match.
   const auto made = [](const Shot& s) { return encode_shot(s); };
@@ -150,10 +156,7 @@ std::string Relinked(const std::string& link, Edit edit) {
 }
 
 TEST(ShotLink, AFlagsByteOfBitsNoLinkSetsIsDamage) {
-  Shot rest;
-  rest.table.cue.pos = rest.table.cue.last_good = point2(-50, -50);
-  rest.press = point2(250, 250);
-  rest.release = point2(150, 250);
+  const Shot rest = RestingShot();
   const std::string link = encode_shot(rest);
   Shot out;
   std::string error;
