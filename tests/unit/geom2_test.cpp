@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "world_test.h"
+#include "values_test.h"
 
 namespace {
 
