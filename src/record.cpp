@@ -151,9 +151,9 @@ class Parser {
     // A byte-order mark, which some editors put first, is no part of it.
     if (text.compare(0, 3, "\xef\xbb\xbf") == 0) p += 3;
     if (p == stop) return fail("empty: not a record");
-    // One input a line at most: the inputs' room taken at once.
-    out_.inputs.reserve(static_cast<std::size_t>(std::count(p, stop, '\n')));
+    stop_ = stop;
     for (; p != stop; ++line_) {
+      rest_ = p;
       const char* eol =
           static_cast<const char*>(std::memchr(p, '\n', stop - p));
       const char* line_end = eol != nullptr ? eol : stop;
@@ -303,6 +303,15 @@ class Parser {
       if (code == 'q') return fail("the key q, which ends a game, as an input");
       in.key = static_cast<unsigned char>(code);
     }
+    if (out_.inputs.capacity() == 0) {
+      // Room for the inputs once, at the first: one a line left, but no
+      // more than one for every 16 bytes (a short motion line, 123 motion 4
+      // 56), so that a text of empty lines takes less than twice its size.
+      const std::size_t lines =
+          static_cast<std::size_t>(std::count(rest_, stop_, '\n'));
+      out_.inputs.reserve(
+          std::min(lines, static_cast<std::size_t>(stop_ - rest_) / 16 + 1));
+    }
     out_.inputs.push_back(in);
     return true;
   }
@@ -311,6 +320,9 @@ class Parser {
   Record& out_;
   RecordError& error_;
   int line_ = 0;
+  // The line being read and the text's end.
+  const char* rest_ = nullptr;
+  const char* stop_ = nullptr;
   std::uint32_t last_ms_ = 0;
 };
 

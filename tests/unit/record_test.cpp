@@ -230,4 +230,84 @@ TEST(Digest, IsPinnedAndTellsEveryFieldApart) {
     EXPECT_NE(digest(changed[i]), d) << "field " << i;
 }
 
+// A table the game holds at each of its bounds, and not a float past one.
+TEST(TableFault, HoldsEachBoundExactly) {
+  const TableRules rules = GameRules();
+  const float d = rules.deceleration();
+  const float up = INFINITY;
+  // The cue ball rolling right, the object ball at rest at the centre.
+  const auto rolling = [&](vec2 v, vec2 a) {
+    Table t;
+    t.cue.pos = t.cue.last_good = point2(-50, -50);
+    t.cue.v = v;
+    t.cue.a = a;
+    t.object.pos = t.object.last_good = point2(0, 0);
+    return t;
+  };
+  const float fast = kRecordSpeedLimit;
+  struct Case {
+    const char* name;
+    Table table;
+    const char* fault;  // null: the game holds it
+  };
+  Table touching = rolling(vec2(0, 0), vec2(0, 0));
+  touching.cue.pos = touching.cue.last_good = point2(-20, 0);
+  Table apart = touching;
+  apart.cue.pos = apart.cue.last_good = point2(std::nextafter(-20.0f, -up), 0);
+  const Case cases[] = {
+      {"the fastest", rolling(vec2(fast, 0), vec2(-d, 0)), nullptr},
+      {"past the fastest",
+       rolling(vec2(std::nextafter(fast, up), 0), vec2(-d, 0)),
+       "the cue ball: it is faster than any shot"},
+      {"down at the fastest", rolling(vec2(0, -fast), vec2(0, d)), nullptr},
+      {"the most deceleration", rolling(vec2(1, 0), vec2(-2 * d, 0)), nullptr},
+      {"past the most",
+       rolling(vec2(1, 0), vec2(std::nextafter(-2 * d, -up), 0)),
+       "the cue ball: its deceleration is not the game's"},
+      {"the least deceleration", rolling(vec2(1, 0), vec2(-d / 2, 0)), nullptr},
+      {"below the least",
+       rolling(vec2(1, 0), vec2(std::nextafter(-d / 2, 0.0f), 0)),
+       "the cue ball: its deceleration is not the game's"},
+      {"a push sideways while rolling straight up",
+       rolling(vec2(0, 1), vec2(1e-30f, -d)), nullptr},
+      {"a push a hair along the velocity",
+       rolling(vec2(1, 1e-3f), vec2(-d, 1e-30f)),
+       "the cue ball: its deceleration is not the game's"},
+      {"a velocity that is not a number", rolling(vec2(NAN, 0), vec2(-d, 0)),
+       "the cue ball: a number that is not one"},
+      {"a centre that is not a number",
+       [&] {
+         Table t = rolling(vec2(0, 0), vec2(0, 0));
+         t.object.pos = point2(0, INFINITY);
+         return t;
+       }(),
+       "the object ball: a number that is not one"},
+      {"last good positions two radii apart", touching,
+       "the two balls overlap"},
+      {"a float further", apart, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* fault = table_fault(c.table, rules);
+    if (c.fault == nullptr)
+      EXPECT_EQ(fault, nullptr) << c.name << ": " << fault;
+    else
+      EXPECT_STREQ(fault, c.fault) << c.name;
+  }
+}
+
+TEST(RecordText, ABallLineWithAFieldMoreIsRefused) {
+  const std::string cue =
+      "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
+      "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0";
+  for (const std::string& more : {cue + " 0", cue + " 0 1 2 3"}) {
+    Record r;
+    RecordError error;
+    EXPECT_FALSE(parse_record(WithLine(2, more), GameRules(), r, error));
+    EXPECT_EQ(error.line, 2);
+    EXPECT_EQ(error.what,
+              "expected the cue ball: cue at X Y good X Y v X Y a X Y stamps "
+              "T0 T");
+  }
+}
+
 }  // namespace
