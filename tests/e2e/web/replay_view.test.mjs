@@ -211,15 +211,24 @@ test('seeking to the end shows the rest, back to the start the opening ' +
     const t = (await view(g.page)).time;
     check(t === to, `${key} took the time to ${t}, not ${to}`);
   }
-  // The timeline set to the moment, as a drag leaves it.
-  await g.page.evaluate(ms => {
+  // The timeline dragged through the end to the moment, as a drag's
+  // inputs come, several before a frame: the last one holds.
+  // The seek comes with the next animation frame; paused, the replay then
+  // stands there.
+  await g.page.evaluate(async ms => {
     const t = document.getElementById('replay-time');
-    t.value = ms;
-    t.dispatchEvent(new Event('input', {bubbles: true}));
+    for (const to of [Number(t.max), ms + 500, ms]) {
+      t.value = to;
+      t.dispatchEvent(new Event('input', {bubbles: true}));
+    }
+    for (let i = 0; i < 2; i++) await new Promise(requestAnimationFrame);
   }, moment.time);
-  await until('the seek', async () => (await view(g.page)).time === moment.time);
-  await until('the table at the moment', async () =>
-    same(await balls(g.page), there));
+  const sought = await view(g.page);
+  check(sought.time === moment.time,
+        `the drag left the replay at ${sought.time}, not ${moment.time} ms`);
+  check(same(await balls(g.page), there),
+        `at ${moment.time} ms the table is ${JSON.stringify(await balls(g.page))}` +
+            `, not ${JSON.stringify(there)}`);
   // The arrows step a tenth of a second.
   for (const [key, by] of [['ArrowRight', 100], ['ArrowLeft', -100],
                            ['ArrowUp', 100], ['ArrowDown', -100]]) {
