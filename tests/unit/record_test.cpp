@@ -310,4 +310,82 @@ TEST(RecordText, ABallLineWithAFieldMoreIsRefused) {
   }
 }
 
+// More faults by their lines: each a mend of the parser would miss.
+TEST(RecordText, EachLineIsReadWhole) {
+  const std::string cue =
+      "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
+      "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0";
+  const auto cue_with = [&](const std::string& from, const std::string& to) {
+    std::string s = cue;
+    s.replace(s.find(from), from.size(), to);
+    return WithLine(2, s);
+  };
+  const std::string expected_cue =
+      "expected the cue ball: cue at X Y good X Y v X Y a X Y stamps T0 T";
+  const std::string expected_input =
+      "expected an input (MS press|release BUTTON X Y, MS motion X Y, MS key "
+      "CODE) or the end (end MS DIGEST)";
+  struct Case {
+    std::string text;
+    int line;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"tumbrix-record 1000000\n", 1,
+       "version 1000000, later than this game's (1)"},
+      {"tumbrix-record 1000001\n", 1, "not a record"},
+      {cue_with("cue at", "cue on"), 2, expected_cue},
+      {cue_with(" good ", " fine "), 2, expected_cue},
+      {cue_with(" a -0x1.8", " b -0x1.8"), 2, expected_cue},
+      {cue_with("stamps -120 0", "stamps -120 x"), 2, "'x' is not a number"},
+      {WithLine(4, "5 motion 250"), 4, expected_input},
+      {WithLine(4, "5 press left 250"), 4, expected_input},
+      {WithLine(4, "5 press left 250 0.5"), 4, "'0.5' is not a number"},
+      {WithLine(4, "5 release 3 1e3 2"), 4, "'1e3' is not a number"},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    RecordError error;
+    EXPECT_FALSE(parse_record(c.text, GameRules(), r, error)) << c.text;
+    EXPECT_EQ(error.line, c.line) << c.text;
+    EXPECT_EQ(error.what, c.what) << c.text;
+  }
+  // The object ball is judged once its line is read, not against the
+  // origin before: a cue ball at rest by the table's centre is no fault.
+  Record r;
+  RecordError error;
+  const std::string text =
+      "tumbrix-record 1\n"
+      "cue at 0x1.4p+2 0x1.4p+2 good 0x1.4p+2 0x1.4p+2 v 0x0p+0 0x0p+0 a "
+      "0x0p+0 0x0p+0 stamps 0 0\n"
+      "object at 0x1.9p+5 0x1.9p+5 good 0x1.9p+5 0x1.9p+5 v 0x0p+0 0x0p+0 a "
+      "0x0p+0 0x0p+0 stamps 0 0\n"
+      "end 0 0123456789abcdef\n";
+  EXPECT_TRUE(parse_record(text, GameRules(), r, error))
+      << error.line << ": " << error.what;
+}
+
+TEST(RecordText, EveryLineEndsInANulAfterItsNewline) {
+  RecordInput key;
+  key.ms = 12;
+  key.kind = InputKind::key;
+  key.key = 'x';
+  RecordInput press;
+  press.kind = InputKind::press;
+  press.button = 2;
+  press.at = point2(3, 4);
+  const RecordLine lines[] = {header_line(), ball_line(TableBall(), true),
+                              input_line(key), input_line(press),
+                              end_line(7, 0xabc)};
+  const char* const want[] = {
+      "tumbrix-record 1\n",
+      "cue at 0x0p+0 0x0p+0 good 0x0p+0 0x0p+0 v 0x0p+0 0x0p+0 a 0x0p+0 "
+      "0x0p+0 stamps 0 0\n",
+      "12 key 120\n", "0 press right 3 4\n", "end 7 0000000000000abc\n"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(std::string(lines[i].text, lines[i].size), want[i]);
+    EXPECT_EQ(lines[i].text[lines[i].size], '\0') << want[i];
+  }
+}
+
 }  // namespace
