@@ -119,3 +119,37 @@ test('where the device offers sharing, Share link opens its share sheet ' +
             address.endsWith(`#${link}`),
         `shared ${JSON.stringify(shared)} from ${address}`);
 });
+
+test('without the clipboard\'s API (a page not served securely) Copy link ' +
+     'copies through the older command, and leaves nothing behind',
+     async () => {
+  const g = await open();
+  await g.page.evaluateOnNewDocument(() => {
+    Object.defineProperty(Navigator.prototype, 'clipboard',
+                          {get: () => undefined});
+    // What the copy command found selected, and the copy done.
+    window.copies = [];
+    document.execCommand = command => {
+      const field = document.activeElement;
+      window.copies.push({command, copied: field.value.slice(
+          field.selectionStart, field.selectionEnd)});
+      return command === 'copy';
+    };
+  });
+  await g.page.reload({waitUntil: 'load'});
+  await until('the first frame', () => g.page.evaluate(
+      () => window.Module?.tumbrixPlatform?.frames > 0));
+  await shoot(g, cueCentre, [75, 425]);
+  await until('the shot\'s link', () => linkOf(g.page));
+  await g.page.click('#copy-link');
+  const said = await until('the word', () => pageSays(g.page));
+  const {copies, address, left} = await g.page.evaluate(() => ({
+    copies: window.copies, address: location.href,
+    left: document.querySelectorAll('textarea').length,
+  }));
+  check(/^Link copied/.test(said) && copies.length === 1 &&
+            copies[0].command === 'copy' && copies[0].copied === address &&
+            left === 0,
+        `the page says "${said}", copied ${JSON.stringify(copies)} of ` +
+            `${address}, ${left} fields left`);
+});
