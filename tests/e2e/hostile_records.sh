@@ -85,8 +85,15 @@ if [[ -n ${DISPLAY:-} ]]; then
   kept "with a stray argument"
 fi
 
-run 2 "tumbrix: /dev/full: cannot write it: No space left on device" \
-  --record /dev/full
+# A device that takes no byte: run as root, a node of the test's own, so
+# that a game that replaced a device instead of writing to it would replace
+# that node and not the system's.
+full=/dev/full
+if ((EUID == 0)) && mknod "$dir/full" c 1 7 2>/dev/null; then
+  full=$dir/full
+fi
+run 2 "tumbrix: $full: cannot write it: No space left on device" \
+  --record "$full"
 run 2 "tumbrix: /dev/zero: line 1: longer than any record line (more than 256 bytes)" \
   --replay /dev/zero
 truncate -s 300M "$dir/huge.rec"

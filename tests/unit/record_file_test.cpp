@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,26 @@ class Folder {
  private:
   std::string path_;
 };
+
+// A character device like the system's /dev/NAME, for a record to be
+// written to. Run as root, a node of the test's own in dir, so that a fault
+// that replaces a device instead of writing to it replaces that node, not
+// the system's; else the system's, which a user cannot replace.
+std::string Device(const Folder& dir, const char* name) {
+  const std::string system = std::string("/dev/") + name;
+  struct stat st;
+  if (geteuid() != 0 || stat(system.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+    return system;
+  const std::string own = dir / name;
+  if (mknod(own.c_str(), S_IFCHR | 0666, st.st_rdev) != 0) return system;
+  const int fd = open(own.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    unlink(own.c_str());  // a folder that holds no working devices
+    return system;
+  }
+  close(fd);
+  return own;
+}
 
 std::string Read(const std::string& path) {
   std::string text;
@@ -183,9 +204,11 @@ TEST(RecordFile, ALinkedFileIsReplacedAndTheLinkKept) {
 }
 
 TEST(RecordFile, ADeviceIsWrittenInPlaceAndNeverReplaced) {
+  Folder devices;
+  const std::string null = Device(devices, "null");
   RecordFileOut out;
   std::string message;
-  ASSERT_TRUE(begin_record_file("/dev/null", out, message)) << message;
+  ASSERT_TRUE(begin_record_file(null.c_str(), out, message)) << message;
   EXPECT_TRUE(out.in_place);
   EXPECT_TRUE(out.partial.empty());
   EXPECT_TRUE(WriteLine(out, "end 0 0000000000000000\n"));
@@ -193,8 +216,8 @@ TEST(RecordFile, ADeviceIsWrittenInPlaceAndNeverReplaced) {
   EXPECT_TRUE(end_record_file(out));
   EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the device is closed";
   struct stat st;
-  ASSERT_EQ(stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still a device";
+  ASSERT_EQ(stat(null.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << null << " is still a device";
 
   // A named pipe with nobody reading is refused, not waited for.
   Folder dir;
@@ -217,14 +240,14 @@ TEST(RecordFile, ADeviceIsWrittenInPlaceAndNeverReplaced) {
 }
 
 TEST(RecordFile, WhatCannotTakeARecordIsRefusedWithOneLine) {
-  Folder dir;
+  Folder dir, devices;
   Write(dir / "keep.rec", "mine\n");
+  const std::string full = Device(devices, "full");
   struct Case {
     std::string path, message;
   };
   const Case cases[] = {
-      {"/dev/full",
-       "tumbrix: /dev/full: cannot write it: No space left on device"},
+      {full, "tumbrix: " + full + ": cannot write it: No space left on device"},
       {dir / "none/x.rec", "tumbrix: " + (dir / "none/x.rec") +
                                ": cannot write it: No such file or directory"},
       {dir / "",
