@@ -17,7 +17,7 @@
 // an error on its console (but a page without the wasm type, which is told
 // it loads the slower way).
 
-import {writeFileSync} from 'node:fs';
+import {appendFileSync, writeFileSync} from 'node:fs';
 import {basename, join, resolve} from 'node:path';
 import {test as nodeTest} from 'node:test';
 
@@ -151,6 +151,12 @@ export function test(name, body, {chromiumOnly} = {}) {
       quiet(c);
     } catch (e) {
       failedOne = true;
+      // Told at once to run_checks.mjs, which hears of a file's checks
+      // only once the files before it have ended.
+      if (process.env.TUMBRIX_WEB_FAILURES) {
+        appendFileSync(process.env.TUMBRIX_WEB_FAILURES,
+                       `${JSON.stringify({name, message: e.message})}\n`);
+      }
       throw e;
     } finally {
       if (coverage) await cover(name, c);

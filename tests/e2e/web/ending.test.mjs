@@ -144,3 +144,25 @@ test('q while the balls roll ends the game there: the table stands still, ' +
   check(await ended(g), 'the ended state went');
   await g.page.close();
 });
+
+test('on the focused table, arrows and Enter with Ctrl, Alt or Meta held ' +
+     'neither aim nor shoot: they are the browser\'s', async () => {
+  const g = await open();
+  await g.page.focus('#canvas');
+  const before = await balls(g.page);
+  for (const modifier of ['Control', 'Alt', 'Meta']) {
+    await g.page.keyboard.down(modifier);
+    for (const key of ['ArrowDown', 'ArrowLeft', 'Enter']) {
+      await g.page.keyboard.press(key);
+    }
+    await g.page.keyboard.up(modifier);
+    const aim = await g.page.evaluate(() => Module.tumbrixPlatform.keyAim);
+    check(!aim, `with ${modifier} held the arrows aim: ${JSON.stringify(aim)}`);
+  }
+  // Enter alone with no aim shoots nothing either; the balls never moved.
+  await g.page.keyboard.press('Enter');
+  await sleep(300);
+  check(!(await counters(g.page)).moving &&
+            JSON.stringify(await balls(g.page)) === JSON.stringify(before),
+        'a modified key moved a ball');
+});

@@ -9,8 +9,8 @@ import {join} from 'node:path';
 
 import {atRest, counters, traceReplay, until} from './harness.mjs';
 import {
-  check, cueCentre, dropFile, linkOf, longShot, open, pageSays, sameBallsBits,
-  shoot, test, touchScreen, trace, watched,
+  check, cueCentre, dropFile, inChromium, linkOf, longShot, open, pageSays,
+  sameBallsBits, shoot, test, touchScreen, trace, watched,
 } from './checks.mjs';
 
 // Waits for the replay of the record named name to end, and returns what
@@ -175,3 +175,32 @@ test('the page\'s saved record replays on the desktop, saved in motion or ' +
     rmSync(dir, {recursive: true, force: true});
   }
 }, {chromiumOnly: 'the download, through the DevTools protocol'});
+
+test('a file dragged over the page is offered a copy, anything else is ' +
+     'left to the browser', async () => {
+  const g = await open();
+  const over = async (what) => g.page.evaluate(what => {
+    const data = new DataTransfer();
+    if (what === 'file') {
+      data.items.add(new File(['x'], 'a.txt', {type: 'text/plain'}));
+    } else {
+      data.setData('text/plain', 'some words');
+    }
+    const e = new DragEvent('dragover', {dataTransfer: data, bubbles: true,
+                                         cancelable: true});
+    // The effect as the page's listener leaves it, read while the event is
+    // dispatched (after it, a script's drag data says none).
+    let effect = null;
+    const seen = event => effect = event.dataTransfer.dropEffect;
+    window.addEventListener('dragover', seen);
+    document.getElementById('canvas').dispatchEvent(e);
+    window.removeEventListener('dragover', seen);
+    return {taken: e.defaultPrevented, effect};
+  }, what);
+  const file = await over('file'), text = await over('text');
+  // Chromium keeps a script's drag data at none whatever the page sets:
+  // there the effect is Firefox's to check.
+  check(file.taken && (file.effect === 'copy' || inChromium),
+        `a file dragged over: ${JSON.stringify(file)}`);
+  check(!text.taken, `words dragged over: ${JSON.stringify(text)}`);
+});

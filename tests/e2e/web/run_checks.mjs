@@ -20,8 +20,10 @@
 // the cores), at least one, since CTest plays both engines at once.
 
 import {setMaxListeners} from 'node:events';
-import {readdirSync} from 'node:fs';
-import {availableParallelism} from 'node:os';
+import {
+  mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
+import {availableParallelism, tmpdir} from 'node:os';
 import {dirname, join, relative, resolve} from 'node:path';
 import {run} from 'node:test';
 import {fileURLToPath} from 'node:url';
@@ -53,6 +55,26 @@ const stop = new AbortController();
 // Each file's process listens to it.
 setMaxListeners(files.length + 10, stop.signal);
 let passed = 0, failed = 0, left = 0, browserName = null;
+// node:test tells of a file's checks only once the files before it have
+// ended; a check that fails also writes a line to this file at once, which
+// is read every 100 ms, so that a failure stops the run at once.
+const told = mkdtempSync(join(tmpdir(), 'tumbrix-checks-'));
+const failures = join(told, 'failed');
+writeFileSync(failures, '');
+process.env.TUMBRIX_WEB_FAILURES = failures;
+const failedNames = new Set();
+const fail = (name, message) => {
+  if (failedNames.has(name)) return;
+  failedNames.add(name);
+  failed++;
+  console.log(`FAIL ${name}: ${message}`);
+  if (process.env.WEB_STOP_AT_FAILURE) stop.abort();
+};
+const watcher = setInterval(() => {
+  for (const line of readFileSync(failures, 'utf8').split('\n')) {
+    if (line) fail(JSON.parse(line).name, JSON.parse(line).message);
+  }
+}, 100);
 let worstOff = 0, sameBits = 0, endings = 0;
 const t0 = Date.now();
 const events = run({files, concurrency: Math.min(jobs, files.length) || 1,
@@ -87,14 +109,14 @@ for await (const {type, data} of events) {
       console.log(`ok   ${data.name} (${Math.round(data.details.duration_ms)} ms)`);
     }
   } else if (type === 'test:fail' && data.nesting === 0 && !stop.signal.aborted) {
-    failed++;
     const error = data.details.error;
     // A file that fails outside its checks is named by its path.
     const name = data.name === data.file ? relative(here, data.file) : data.name;
-    console.log(`FAIL ${name}: ${(error?.cause ?? error)?.message}`);
-    if (process.env.WEB_STOP_AT_FAILURE) stop.abort();
+    fail(name, (error?.cause ?? error)?.message);
   }
 }
+clearInterval(watcher);
+rmSync(told, {recursive: true, force: true});
 if (endings) {
   console.log(`  measured: the balls rested at most ${worstOff.toExponential(2)}` +
               ` units from the trace's; ${sameBits} of ${endings} endings the ` +

@@ -164,3 +164,43 @@ test('once the game has ended, Open record is off, and a pasted link and a ' +
         `after q the page says "${await pageSays(g.page)}"`);
   await g.page.close();
 });
+
+test('the game ended by q takes a message the page showed away', async () => {
+  const d = await open({path: '/#hello'});
+  await until('the message for #hello', () => pageSays(d.page));
+  await d.page.keyboard.press('q');
+  await endedByQ(d);
+  const said = await pageSays(d.page);
+  check(said === '', `beside "Game ended" the page still says "${said}"`);
+});
+
+test('a link pasted during a paused replay plays at once: its view says ' +
+     'Pause, not Resume, and its time runs', async () => {
+  const g = await open();
+  // A slow shot up the table: seven seconds of replay.
+  await shoot(g, cueCentre, [125, 25]);
+  const link = await until('the shot\'s link', () => linkOf(g.page));
+  await g.page.close();
+  const r = await open({path: `/#${link}`});
+  const pause = () => r.page.evaluate(() => {
+    const b = document.getElementById('replay-pause');
+    return {text: b.textContent, pressed: b.getAttribute('aria-pressed')};
+  });
+  const time = () => r.page.evaluate(
+      () => Number(document.getElementById('replay-time').value));
+  await until('the replay\'s view', async () => (await pause()).text);
+  await r.page.click('#replay-pause');
+  await until('the replay paused', async () =>
+    (await pause()).text === 'Resume');
+  // The same link again: the address cleared, then given it.
+  await r.page.evaluate(() => location.hash = '');
+  await r.page.evaluate(link => location.hash = link, link);
+  await sleep(300);
+  const p = await pause();
+  check(p.text === 'Pause' && p.pressed === 'false',
+        `the new replay's button says ${p.text}, pressed ${p.pressed}`);
+  const t1 = await time();
+  await sleep(500);
+  const t2 = await time();
+  check(t2 > t1, `the new replay's time stands at ${t1}, then ${t2}`);
+});

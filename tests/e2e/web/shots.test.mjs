@@ -2,7 +2,7 @@
 // Where shots end: one tick a millisecond, off a wall and into the object
 // ball, where the native trace rests them, whatever the wall clock does.
 
-import {balls, counters} from './harness.mjs';
+import {counters} from './harness.mjs';
 import {
   check, cueCentre, cuePast, open, restsAsTraced, shoot, test,
 } from './checks.mjs';
@@ -19,10 +19,16 @@ for (const s of shots) {
        async () => {
     const g = await open();
     const t0 = (await counters(g.page)).ticks;
+    // The cue ball's velocity as the release leaves it, read in the page
+    // right after the glue's own listener: on a busy machine the ball may
+    // have struck or bounced by the time the test could ask.
+    await g.page.evaluate(() => document.getElementById('canvas')
+        .addEventListener('pointerup', () => {
+          window.leftAt = [2, 3].map(i => Module._tumbrix_ball(0, i));
+        }, {once: true}));
     await shoot(g, cueCentre, s.to);
-    const {cue} = await balls(g.page);
-    check(cue.vx * s.leaves[0] + cue.vy * s.leaves[1] > 0,
-          `left at (${cue.vx}, ${cue.vy})`);
+    const [vx, vy] = await g.page.evaluate(() => window.leftAt);
+    check(vx * s.leaves[0] + vy * s.leaves[1] > 0, `left at (${vx}, ${vy})`);
     const {want} = await restsAsTraced(g, cueCentre, s.to, s.name);
     // Every millisecond of the shot had its tick, and only those.
     const ticks = (await counters(g.page)).ticks - t0;
