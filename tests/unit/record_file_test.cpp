@@ -117,6 +117,14 @@ class Deadline {
   ~Deadline() { alarm(0); }
 };
 
+// Bytes of a pattern that shows any byte lost, repeated or out of place.
+std::string Pattern(std::size_t n, std::size_t from = 0) {
+  std::string text(n, '\0');
+  for (std::size_t i = 0; i < n; ++i)
+    text[i] = static_cast<char>('a' + (from + i) * 7 % 26);
+  return text;
+}
+
 TEST(RecordFile, ReplacesTheFileOnlyWithTheCompleteRecord) {
   Folder dir;
   const std::string file = dir / "keep.rec";
@@ -233,6 +241,25 @@ TEST(RecordFile, ADeviceIsWrittenInPlaceAndNeverReplaced) {
   char got[64] = {};
   EXPECT_EQ(read(reader, got, sizeof got), 17);
   EXPECT_STREQ(got, "tumbrix-record 1\n");
+  // Its writes wait for a reader that lags rather than fail.
+  const std::string lines = Pattern(1 << 20);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    usleep(50000);
+    _exit(write_fully(out.fd, lines.data(), lines.size()) ? 0 : 1);
+  }
+  std::string piped;
+  char buffer[4096];
+  while (piped.size() < lines.size()) {
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n > 0) piped.append(buffer, static_cast<std::size_t>(n));
+    usleep(n > 0 ? 100 : 1000);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0) << "a write into the pipe failed";
+  EXPECT_TRUE(piped == lines);
   EXPECT_TRUE(end_record_file(out));
   close(reader);
   ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
@@ -264,14 +291,6 @@ TEST(RecordFile, WhatCannotTakeARecordIsRefusedWithOneLine) {
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"keep.rec"});
   EXPECT_EQ(Read(dir / "keep.rec"), "mine\n");
-}
-
-// Bytes of a pattern that shows any byte lost, repeated or out of place.
-std::string Pattern(std::size_t n, std::size_t from = 0) {
-  std::string text(n, '\0');
-  for (std::size_t i = 0; i < n; ++i)
-    text[i] = static_cast<char>('a' + (from + i) * 7 % 26);
-  return text;
 }
 
 TEST(RecordFile, AWriteThatCannotGoOnFailsAtOnce) {
