@@ -76,6 +76,10 @@ test('a record from the desktop replays in the page to the bit, opened or ' +
     ]);
     await chooser.accept([file]);
     await replayEnds(g.page, 'desktop.txt');
+    // The tab's title says the replay is over, as the view does.
+    const title = await g.page.evaluate(() => document.title);
+    check(title.startsWith('Replayed desktop.txt'),
+          `at the replay's end the tab says "${title}"`);
     sameBallsBits(await atRest(g.page), want, 'opened');
     // The address holds the record's last shot, the click into moving balls.
     sameBallsBits(want, traceReplay(trace, '--link', await linkOf(g.page)),

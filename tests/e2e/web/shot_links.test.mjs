@@ -174,8 +174,9 @@ test('the game ended by q takes a message the page showed away', async () => {
   check(said === '', `beside "Game ended" the page still says "${said}"`);
 });
 
-test('a link pasted during a paused replay plays at once: its view says ' +
-     'Pause, not Resume, and its time runs', async () => {
+test('a link pasted during a paused replay, or after a stopped one, plays ' +
+     'at once: its view says Pause, not Resume, and its time runs',
+     async () => {
   const g = await open();
   // A slow shot up the table: seven seconds of replay.
   await shoot(g, cueCentre, [125, 25]);
@@ -199,8 +200,17 @@ test('a link pasted during a paused replay plays at once: its view says ' +
   const p = await pause();
   check(p.text === 'Pause' && p.pressed === 'false',
         `the new replay's button says ${p.text}, pressed ${p.pressed}`);
-  const t1 = await time();
-  await sleep(500);
-  const t2 = await time();
-  check(t2 > t1, `the new replay's time stands at ${t1}, then ${t2}`);
+  const runs = async what => {
+    const t1 = await time();
+    await sleep(500);
+    const t2 = await time();
+    check(t2 > t1, `${what}: the time stands at ${t1}, then ${t2}`);
+  };
+  await runs('the new replay');
+  // Stopped, and the link given again: its time runs too.
+  await r.page.click('#replay-stop');
+  await r.page.evaluate(() => location.hash = '');
+  await r.page.evaluate(link => location.hash = link, link);
+  await sleep(300);
+  await runs('the replay after a stop');
 });
