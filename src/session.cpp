@@ -218,14 +218,14 @@ void anchor(int reading) {
   anchor_reading = reading;
 }
 
-// The readings of the clock from the reading `reading` until the replay's
-// millisecond ms comes, rounded up, at least 1, at most kLongestSleepMs: how
-// long to sleep before it is due.
 // The longest sleep: a replay that waits longer (a record may end days
 // after its last input) wakes on the way, well before the span from its
 // anchor could pass 2^31 ms.
 constexpr std::uint64_t kLongestSleepMs = 1u << 30;
 
+// The readings of the clock from the reading `reading` until the replay's
+// millisecond ms comes, rounded up, at least 1, at most kLongestSleepMs: how
+// long to sleep before it is due.
 int wait_for(std::uint32_t ms, int reading) {
   const std::uint64_t now = quarter_at(reading);
   const std::uint64_t due = static_cast<std::uint64_t>(ms) * 4u;

@@ -101,16 +101,20 @@ std::string WithLine(int n, const std::string& line) {
   return out;
 }
 
+// The cue ball's line of the record text (its line 2).
+const std::string kCue =
+    "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
+    "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0";
+
+// The record text with the cue ball's line changed: from replaced by to.
+std::string CueWith(const std::string& from, const std::string& to) {
+  std::string line = kCue;
+  line.replace(line.find(from), from.size(), to);
+  return WithLine(2, line);
+}
+
 TEST(RecordText, EachFaultIsNamedWithItsLine) {
   const std::string good = kSomeRecord;
-  const std::string cue =
-      "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
-      "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0";
-  const auto cue_with = [&](const std::string& from, const std::string& to) {
-    std::string s = cue;
-    s.replace(s.find(from), from.size(), to);
-    return WithLine(2, s);
-  };
   struct Case {
     std::string text;
     int line;
@@ -133,27 +137,27 @@ TEST(RecordText, EachFaultIsNamedWithItsLine) {
       {good + "1 motion 2 3\n", 10, "text after the end line"},
       {WithLine(2, "ball at 1 2"), 2,
        "expected the cue ball: cue at X Y good X Y v X Y a X Y stamps T0 T"},
-      {WithLine(3, cue), 3,
+      {WithLine(3, kCue), 3,
        "expected the object ball: object at X Y good X Y v X Y a X Y stamps "
        "T0 T"},
-      {cue_with("0x1.4p+5", "0x1.4q+5"), 2, "'0x1.4q+5' is not a number"},
-      {cue_with("0x1.4p+5", "40.0"), 2, "'40.0' is not a number"},
-      {cue_with("0x1.4p+5", "0x1.00000001p+5"), 2,
+      {CueWith("0x1.4p+5", "0x1.4q+5"), 2, "'0x1.4q+5' is not a number"},
+      {CueWith("0x1.4p+5", "40.0"), 2, "'40.0' is not a number"},
+      {CueWith("0x1.4p+5", "0x1.00000001p+5"), 2,
        "'0x1.00000001p+5' is not a number"},
-      {cue_with("0x1.4p+5", "inf"), 2, "'inf' is not a number"},
-      {cue_with("stamps -120", "stamps -2147483649"), 2,
+      {CueWith("0x1.4p+5", "inf"), 2, "'inf' is not a number"},
+      {CueWith("stamps -120", "stamps -2147483649"), 2,
        "'-2147483649' is not a number"},
-      {cue_with("-0x1.92p+5 0x1.4p+5", "-0x1.68p+6 0x1.4p+5"), 2,
+      {CueWith("-0x1.92p+5 0x1.4p+5", "-0x1.68p+6 0x1.4p+5"), 2,
        "the cue ball: its centre is not on the table"},
-      {cue_with("good -0x1.94p+5", "good -0x1.68p+6"), 2,
+      {CueWith("good -0x1.94p+5", "good -0x1.68p+6"), 2,
        "the cue ball: its last good position is not on the table"},
-      {cue_with("v 0x1.333334p-2", "v 0x1p+19"), 2,
+      {CueWith("v 0x1.333334p-2", "v 0x1p+19"), 2,
        "the cue ball: it is faster than any shot"},
-      {cue_with("a -0x1.8de818p-13 0x1.094564p-14", "a 0x0p+0 0x0p+0"), 2,
+      {CueWith("a -0x1.8de818p-13 0x1.094564p-14", "a 0x0p+0 0x0p+0"), 2,
        "the cue ball: it moves without slowing"},
-      {cue_with("a -0x1.8de818p-13", "a 0x1.8de818p-13"), 2,
+      {CueWith("a -0x1.8de818p-13", "a 0x1.8de818p-13"), 2,
        "the cue ball: its deceleration is not the game's"},
-      {cue_with("a -0x1.8de818p-13 0x1.094564p-14", "a -0x1p-10 0x0p+0"), 2,
+      {CueWith("a -0x1.8de818p-13 0x1.094564p-14", "a -0x1p-10 0x0p+0"), 2,
        "the cue ball: its deceleration is not the game's"},
       {WithLine(3,
                 "object at 0x1.8p+3 -0x1.cp+2 good 0x1.8p+3 -0x1.cp+2 v "
@@ -296,10 +300,7 @@ TEST(TableFault, HoldsEachBoundExactly) {
 }
 
 TEST(RecordText, ABallLineWithAFieldMoreIsRefused) {
-  const std::string cue =
-      "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
-      "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0";
-  for (const std::string& more : {cue + " 0", cue + " 0 1 2 3"}) {
+  for (const std::string& more : {kCue + " 0", kCue + " 0 1 2 3"}) {
     Record r;
     RecordError error;
     EXPECT_FALSE(parse_record(WithLine(2, more), GameRules(), r, error));
@@ -312,14 +313,6 @@ TEST(RecordText, ABallLineWithAFieldMoreIsRefused) {
 
 // More faults by their lines: each a mend of the parser would miss.
 TEST(RecordText, EachLineIsReadWhole) {
-  const std::string cue =
-      "cue at -0x1.92p+5 0x1.4p+5 good -0x1.94p+5 0x1.41p+5 v 0x1.333334p-2 "
-      "-0x1.99999ap-4 a -0x1.8de818p-13 0x1.094564p-14 stamps -120 0";
-  const auto cue_with = [&](const std::string& from, const std::string& to) {
-    std::string s = cue;
-    s.replace(s.find(from), from.size(), to);
-    return WithLine(2, s);
-  };
   const std::string expected_cue =
       "expected the cue ball: cue at X Y good X Y v X Y a X Y stamps T0 T";
   const std::string expected_input =
@@ -334,10 +327,10 @@ TEST(RecordText, EachLineIsReadWhole) {
       {"tumbrix-record 1000000\n", 1,
        "version 1000000, later than this game's (1)"},
       {"tumbrix-record 1000001\n", 1, "not a record"},
-      {cue_with("cue at", "cue on"), 2, expected_cue},
-      {cue_with(" good ", " fine "), 2, expected_cue},
-      {cue_with(" a -0x1.8", " b -0x1.8"), 2, expected_cue},
-      {cue_with("stamps -120 0", "stamps -120 x"), 2, "'x' is not a number"},
+      {CueWith("cue at", "cue on"), 2, expected_cue},
+      {CueWith(" good ", " fine "), 2, expected_cue},
+      {CueWith(" a -0x1.8", " b -0x1.8"), 2, expected_cue},
+      {CueWith("stamps -120 0", "stamps -120 x"), 2, "'x' is not a number"},
       {WithLine(4, "5 motion 250"), 4, expected_input},
       {WithLine(4, "5 press left 250"), 4, expected_input},
       {WithLine(4, "5 press left 250 0.5"), 4, "'0.5' is not a number"},
