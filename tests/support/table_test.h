@@ -4,8 +4,8 @@
 
 // What the tests of the record, the shot link and the session share: the
 // game's rules as literals (the world's table_rules holds the same, which a
-// test of the world checks), a table with both balls moving, and a float's
-// bits.
+// test of the world checks), a table with both balls moving, a record's
+// input, and a float's bits.
 
 #include <cstdint>
 #include <cstring>
@@ -26,6 +26,18 @@ inline std::uint32_t Bits(float f) {
 inline TableRules GameRules() {
   return TableRules(bb2(-100.0f, -100.0f, 200.0f, 200.0f), 10.0f,
                     0x1.a36e2ep-13f);
+}
+
+/// A record's input at millisecond ms: the left button's, at (x, y) in the
+/// table's pixels, for a press, a release or a motion; the key x for a key.
+inline RecordInput Input(std::uint32_t ms, InputKind kind, float x = 0,
+                         float y = 0) {
+  RecordInput in;
+  in.ms = ms;
+  in.kind = kind;
+  in.at = point2(x, y);
+  in.key = 'x';
+  return in;
 }
 
 /// A table that the game can hold, with both balls moving and the cue

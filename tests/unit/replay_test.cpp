@@ -14,6 +14,7 @@
 #include "record.h"
 #include "session.h"
 #include "shot_link.h"
+#include "table_test.h"
 #include "world_test.h"
 
 namespace {
@@ -220,14 +221,8 @@ TEST_F(ReplayTest, AnInputAMillisecondLateOrAnotherDigestDoesNotMatch) {
 TEST_F(ReplayTest, SleepsBetweenInputsAndWakesForEach) {
   Record record;
   record.table = table_of(ball, ball2, 0);
-  RecordInput press;
-  press.ms = 1000;
-  press.kind = InputKind::press;
-  press.at = point2(100, 100);
-  RecordInput release = press;
-  release.ms = 3000;
-  release.kind = InputKind::release;
-  record.inputs = {press, release};
+  record.inputs = {Input(1000, InputKind::press, 100, 100),
+                   Input(3000, InputKind::release, 100, 100)};
   record.has_end = true;
   record.end_ms = 3000;
   record.end_digest = 0;

@@ -13,6 +13,7 @@
 
 #include "record.h"
 #include "session.h"
+#include "table_test.h"
 #include "world_test.h"
 
 namespace {
@@ -24,15 +25,6 @@ void Ended(bool matches, std::uint64_t d) {
   ++ends_reported;
   ended_matching = matches;
   ended_digest = d;
-}
-
-RecordInput Input(std::uint32_t ms, InputKind kind, float x = 0, float y = 0) {
-  RecordInput in;
-  in.ms = ms;
-  in.kind = kind;
-  in.at = point2(x, y);
-  in.key = 'x';
-  return in;
 }
 
 // A game from the opening table: a drag into the object ball, a second shot

@@ -13,6 +13,7 @@
 
 #include "record.h"
 #include "session.h"
+#include "table_test.h"
 #include "world_test.h"
 
 namespace {
@@ -47,15 +48,8 @@ TEST_F(ReplayTitleTest, FollowsTheReplayTenthByTenthAtItsSpeed) {
   // A shot at 100 ms that rolls, then the table at rest until the end.
   Record record;
   record.table = table_of(ball, ball2, 0);
-  RecordInput press;
-  press.ms = 100;
-  press.kind = InputKind::press;
-  press.at = point2(250, 250);
-  RecordInput release = press;
-  release.ms = 120;
-  release.kind = InputKind::release;
-  release.at = point2(240, 245);
-  record.inputs = {press, release};
+  record.inputs = {Input(100, InputKind::press, 250, 250),
+                   Input(120, InputKind::release, 240, 245)};
   record.has_end = true;
   record.end_ms = 1500;
   for (int speed : {4, 8, 1}) {
